@@ -1,0 +1,155 @@
+// The buffered archive reader and the walk over its local headers.
+#include "extractor/archive_walk.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "extractor/entry_output.h"
+#include "extractor/unzek_driver.h"
+#include "platform/program_end.h"
+#include "shared/archive_records.h"
+#include "shared/filename.h"
+
+ArchiveReader archiveReader;
+CurrentEntry currentEntry;
+
+namespace {
+
+bool SignatureIs(const uint8_t* bytes, const std::array<uint8_t, 4>& signature) {
+    return std::equal(signature.begin(), signature.end(), bytes);
+}
+
+[[noreturn]] void DamagedHeader() {
+    FatalError(Text255("Missing or invalid local file header in ") +
+               extractorSettings.archiveName.View());
+}
+
+}  // namespace
+
+void OpenArchive() {
+    uint16_t result =
+        OpenFile(extractorSettings.archiveName.View(), openReadDenyNone, archiveReader.archiveFile);
+    if (!ReportFileResult(result)) {
+        ExitProgram(result);
+    }
+    archiveReader.archiveAtEnd = false;
+    archiveReader.atArchiveStart = true;
+    FillInputBuffer();
+}
+
+void CloseArchive() { ReportFileResult(CloseFile(archiveReader.archiveFile)); }
+
+void FillInputBuffer() {
+    ArchiveReader& reader = archiveReader;
+    uint16_t count = 0;
+    uint16_t result = ReadFile(reader.archiveFile, reader.inputBuffer, 8192, count);
+    if (result != 0) {
+        ExitProgram(result);
+    }
+    reader.inputCount = count;
+    if (count == 0) {
+        reader.archiveAtEnd = true;
+    }
+    reader.inputPos = 1;
+}
+
+void ReadArchiveBytes(uint8_t* destination, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) {
+        destination[i] = static_cast<uint8_t>(GetArchiveByte());
+    }
+}
+
+void SkipForward(int32_t count) {
+    ArchiveReader& reader = archiveReader;
+    if (count < 0) {
+        count = 0;
+    }
+    if (int64_t{reader.inputPos} + count <= reader.inputCount) {
+        reader.inputPos = static_cast<uint16_t>(reader.inputPos + count);
+        return;
+    }
+    int64_t undelivered = int64_t{reader.inputCount} - reader.inputPos + 1;
+    int32_t position = 0;
+    uint16_t result = GetFilePosition(reader.archiveFile, position);
+    if (result != 0) {
+        ExitProgram(result);
+    }
+    // Beyond 2^31 - 1 lies past the end of any file that opens: a seek there ends the walk.
+    int64_t target = std::min<int64_t>(int64_t{position} - undelivered + count, INT32_MAX);
+    result = SeekFile(reader.archiveFile, static_cast<int32_t>(target));
+    if (!ReportFileResult(result)) {
+        ExitProgram(result);
+    }
+    FillInputBuffer();
+}
+
+bool ReadLocalHeader() {
+    ArchiveReader& reader = archiveReader;
+    if (reader.archiveAtEnd) {
+        return false;
+    }
+    bool first = reader.atArchiveStart;
+    reader.atArchiveStart = false;
+    uint8_t signature[4];
+    ReadArchiveBytes(signature, 4);
+    if (SignatureIs(signature, centralHeaderSignature)) {
+        reader.archiveAtEnd = true;
+        return false;
+    }
+    // An archive without entries is nothing but its end record.
+    if (first && SignatureIs(signature, endOfCentralDirSignature)) {
+        reader.archiveAtEnd = true;
+        return false;
+    }
+    if (!SignatureIs(signature, localHeaderSignature)) {
+        DamagedHeader();
+    }
+    uint8_t body[localHeaderSize - 4];
+    ReadArchiveBytes(body, sizeof body);
+    LocalFileHeader header;
+    DecodeLocalHeaderBody(body, header);
+    CurrentEntry& entry = currentEntry;
+    entry.versionNeeded = header.versionNeeded;
+    entry.flags = header.flags;
+    entry.method = header.method;
+    entry.modTime = header.modTime;
+    entry.modDate = header.modDate;
+    entry.crc32 = header.crc32;
+    if (header.compressedSize > INT32_MAX) {
+        DamagedHeader();  // a negative count of bytes: the header is damaged
+    }
+    entry.compressedSize = static_cast<int32_t>(header.compressedSize);
+    entry.uncompressedSize = static_cast<int32_t>(header.uncompressedSize);
+    entry.nameLength = header.nameLength;
+    entry.extraLength = header.extraLength;
+    if (entry.nameLength > 255) {
+        FatalError("Filename of compressed file exceeds 255 characters!");
+    }
+    uint8_t text[255];
+    ReadArchiveBytes(text, entry.nameLength);
+    entry.entryName = Text255(std::string_view(reinterpret_cast<char*>(text), entry.nameLength));
+    if (entry.extraLength > 255) {
+        FatalError("Extra field of compressed file exceeds 255 characters!");
+    }
+    ReadArchiveBytes(text, entry.extraLength);
+    entry.extraField =
+        Text255(std::string_view(reinterpret_cast<char*>(text), entry.extraLength));
+    return true;
+}
+
+void WalkArchive() {
+    OpenArchive();
+    const ExtractorSettings& settings = extractorSettings;
+    while (ReadLocalHeader()) {
+        bool selected = false;
+        for (uint16_t i = 0; i < settings.fileSpecCount && !selected; ++i) {
+            selected = MatchFileSpec(settings.fileSpecs[i], currentEntry.entryName);
+        }
+        if (selected) {
+            ProcessSelectedEntry();
+        } else {
+            SkipForward(currentEntry.compressedSize);
+        }
+    }
+    CloseArchive();
+}

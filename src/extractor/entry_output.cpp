@@ -1,0 +1,288 @@
+// Extraction of one selected entry into the output path.
+#include "extractor/entry_output.h"
+
+#include "extractor/archive_walk.h"
+#include "extractor/bit_stream.h"
+#include "extractor/unimplode.h"
+#include "extractor/unreduce.h"
+#include "extractor/unshrink.h"
+#include "extractor/unzek_driver.h"
+#include "platform/console.h"
+#include "platform/dos_search.h"
+#include "platform/keyboard.h"
+#include "platform/program_end.h"
+#include "shared/filename.h"
+
+OutputWriter outputWriter;
+EntryCounters entryCounters;
+
+namespace {
+
+constexpr uint16_t flagEncrypted = 0x0001;
+
+// A name that would lead out of the output path: a root, a drive, or a ".." component.
+bool LeavesOutputPath(const Text255& name) {
+    std::string_view text = name.View();
+    if (!text.empty() && (text[0] == '\\' || text[0] == '/')) {
+        return true;
+    }
+    if (text.size() >= 2 && text[1] == ':') {
+        return true;
+    }
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\\' || text[i] == '/') {
+            if (text.substr(start, i - start) == "..") {
+                return true;
+            }
+            start = i + 1;
+        }
+    }
+    return false;
+}
+
+void SkipEntryData() { SkipForward(currentEntry.compressedSize); }
+
+void CouldNotOpen(std::string_view path) {
+    WriteConsole("Could not open output file ");
+    WriteConsoleName(path);
+    WriteConsole("!  Skipping to next file ...\r\n");
+    SkipEntryData();
+    extractorStatus.entryFailed = true;
+}
+
+void BeginExtractingLine() {
+    WriteConsole("Extracting: ");
+    WriteConsoleName(entryCounters.entryPath.View());
+    WriteConsole(" ...    ");
+}
+
+void EndExtractingLine() {
+    uint16_t column = CursorColumn();
+    if (column > 4) {
+        SetCursor(static_cast<uint16_t>(column - 4), CursorRow());
+    }
+    ClearToEndOfLine();
+    WriteConsole(" done\r\n");
+}
+
+// The method's tables, obtained before the output file is created, so that an entry that
+// cannot be decoded leaves no empty file behind and destroys none. Empty when they were
+// had (or the method needs none); otherwise the line that says why not.
+std::string_view ObtainMethodTables() {
+    uint16_t method = currentEntry.method;
+    if (method == 0) {
+        return {};
+    }
+    if (method == 1) {
+        return AllocUnshrinkTables() ? std::string_view()
+                                     : "Not enough memory available to unshrink!";
+    }
+    if (method >= 2 && method <= 5) {
+        return AllocUnreduceTables() ? std::string_view()
+                                     : "Not enough memory available to unreduce!";
+    }
+    if (method == 6) {
+        return AllocUnimplodeTables() ? std::string_view()
+                                      : "Not enough memory available to unimplode!";
+    }
+    return "Unknown compression method used on ";
+}
+
+void ReleaseMethodTables() {
+    switch (currentEntry.method) {
+        case 1:
+            FreeUnshrinkTables();
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+            FreeUnreduceTables();
+            break;
+        case 6:
+            FreeUnimplodeTables();
+            break;
+        default:
+            break;
+    }
+}
+
+// An entry that is not decoded: the lines of a skipped entry, its data passed over, and
+// nothing created.
+void SkipUndecodable(std::string_view why) {
+    BeginExtractingLine();
+    if (!why.empty()) {
+        WriteConsole(why);
+        if (why.back() == ' ') {
+            WriteConsoleName(currentEntry.entryName.View());
+        }
+        WriteConsole("\r\n");
+    }
+    WriteConsole("Skipping ");
+    WriteConsoleName(currentEntry.entryName.View());
+    WriteConsole(" ...\r\n");
+    EndExtractingLine();
+    SkipEntryData();
+    extractorStatus.entryFailed = true;
+}
+
+bool AskOverwrite() {
+    WriteConsole("WARNING: ");
+    WriteConsoleName(entryCounters.entryPath.View());
+    WriteConsole(" already exists.  Overwrite (Y/N)? ");
+    uint8_t key = ReadKey();
+    char shown = static_cast<char>(key);
+    if (key != keyEnter && (key < 0x20 || key == 0x7F)) {
+        shown = '?';
+    }
+    WriteConsole(std::string_view(&shown, 1));
+    WriteConsole("\r\n");
+    return key == 'y' || key == 'Y';
+}
+
+}  // namespace
+
+void ProcessSelectedEntry() {
+    const CurrentEntry& entry = currentEntry;
+    std::string path(extractorSettings.outputPath.View());
+    path += entry.entryName.View();
+    if (LeavesOutputPath(entry.entryName) || path.size() > 255) {
+        CouldNotOpen(path);
+        return;
+    }
+    entryCounters.entryPath = Text255(path);
+    SearchRec search;
+    if (FindFirst(path, 0x3F, search) == 0 && !AskOverwrite()) {
+        SkipEntryData();
+        return;
+    }
+    if ((entry.flags & flagEncrypted) != 0) {
+        SkipUndecodable({});
+        return;
+    }
+    std::string_view why = ObtainMethodTables();
+    if (!why.empty()) {
+        ReleaseMethodTables();
+        SkipUndecodable(why);
+        return;
+    }
+    if (!CreateOutputFile()) {
+        ReleaseMethodTables();
+        CouldNotOpen(path);
+        return;
+    }
+    BeginExtractingLine();
+    ExtractEntry();
+    // The next header begins right after the entry's data, whatever the method took.
+    if (entryCounters.remainingCompressed > 0) {
+        SkipForward(entryCounters.remainingCompressed);
+        entryCounters.remainingCompressed = 0;
+    }
+    EndExtractingLine();
+    CloseOutputFile();
+}
+
+bool CreateOutputFile() {
+    if (!ReportFileResult(CreateFile(entryCounters.entryPath.View(), outputWriter.outputFile))) {
+        return false;
+    }
+    outputWriter.outputPos = 1;
+    return true;
+}
+
+void ExtractEntry() {
+    const CurrentEntry& entry = currentEntry;
+    OutputWriter& writer = outputWriter;
+    EntryCounters& counters = entryCounters;
+    writer.runningCrc = 0xFFFFFFFFu;
+    counters.remainingCompressed = entry.compressedSize;
+    RestartBitStream();
+    writer.outputCount = 0;
+    counters.progressUnit = entry.compressedSize / 10 == 0 ? 1 : entry.compressedSize / 10;
+    counters.nextProgressAt = entry.compressedSize - entry.compressedSize % counters.progressUnit;
+    switch (entry.method) {
+        case 0:
+            while (counters.remainingCompressed > 0) {
+                PutOutputByte(static_cast<uint8_t>(GetCompressedByte()));
+            }
+            break;
+        case 1:
+            Unshrink();
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+            Unreduce();
+            break;
+        case 6:
+            Unimplode();
+            break;
+        default:
+            break;
+    }
+    ReleaseMethodTables();
+    writer.runningCrc = ~writer.runningCrc;
+    if (writer.runningCrc != entry.crc32) {
+        WriteConsole("\r\nWARNING: File ");
+        WriteConsoleName(counters.entryPath.View());
+        WriteConsole(" fails CRC check!\r\n   Stored CRC = ");
+        WriteConsole(HexText(entry.crc32).View());
+        WriteConsole("   Calculated CRC = ");
+        WriteConsole(HexText(writer.runningCrc).View());
+        WriteConsole("\r\n");
+        extractorStatus.entryFailed = true;
+    }
+}
+
+void CloseOutputFile() {
+    OutputWriter& writer = outputWriter;
+    FlushOutputBuffer();
+    SetFileDateTime(writer.outputFile, currentEntry.modTime, currentEntry.modDate);
+    if (!ReportFileResult(CloseFile(writer.outputFile))) {
+        extractorStatus.entryFailed = true;
+    }
+}
+
+void FlushOutputBuffer() {
+    OutputWriter& writer = outputWriter;
+    if (writer.outputPos == 1) {
+        return;
+    }
+    uint16_t count = static_cast<uint16_t>(writer.outputPos - 1);
+    uint16_t written = 0;
+    uint16_t result = WriteFile(writer.outputFile, writer.outputBuffer, count, written);
+    if (result == 0 && written < count) {
+        result = 101;
+    }
+    if (!ReportFileResult(result)) {
+        ExitProgram(result);
+    }
+    writer.outputPos = 1;
+}
+
+void ShowProgress() {
+    EntryCounters& counters = entryCounters;
+    int64_t size = currentEntry.compressedSize;
+    // 100 x remaining / size to the nearest whole number, halves up, in 64 bits.
+    int64_t share = (200 * int64_t{counters.remainingCompressed} + size) / (2 * size);
+    int32_t percentage = static_cast<int32_t>(100 - share);
+    counters.nextProgressAt -= counters.progressUnit;
+    uint16_t column = CursorColumn();
+    if (column > 4) {
+        SetCursor(static_cast<uint16_t>(column - 4), CursorRow());
+    }
+    WriteConsole(NumberText(percentage, 3).View());
+    WriteConsole("%");
+}
+
+Text255 HexText(uint32_t value) {
+    constexpr char digits[] = "0123456789ABCDEF";
+    Text255 text;
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        text.Append(digits[(value >> shift) & 0xFu]);
+    }
+    text.Append('h');
+    return text;
+}

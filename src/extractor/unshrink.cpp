@@ -1,0 +1,176 @@
+// The Unshrink tables and decoder.
+#include "extractor/unshrink.h"
+
+#include "extractor/bit_stream.h"
+#include "extractor/entry_output.h"
+#include "extractor/unzek_driver.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/program_end.h"
+#include "shared/filename.h"
+
+UnshrinkTables unshrinkTables;
+
+namespace {
+
+constexpr uint16_t codeCount = 8192;
+constexpr uint16_t firstFreeCode = 257;
+constexpr uint16_t controlCode = 256;
+
+[[noreturn]] void StackOverflow() {
+    FlushOutputBuffer();
+    WriteConsole("\r\nStack Overflow (");
+    WriteConsole(NumberText(codeCount, 0).View());
+    WriteConsole(")!\r\n");
+    ExitProgram(128);
+}
+
+void Push(uint16_t value) {
+    UnshrinkTables& tables = unshrinkTables;
+    if (tables.stackTop >= codeCount) {
+        StackOverflow();
+    }
+    tables.decodeStack[tables.stackTop++] = value;
+}
+
+void WarnControlCode() {
+    WriteConsole("\r\nEncountered code 256 not followed by 1 or 2!\r\n\r\n");
+    WriteConsole("Press a key to continue ...");
+    ReadKey();
+    DeleteCursorLine();
+    SetCursor(1, CursorRow());
+}
+
+}  // namespace
+
+bool AllocUnshrinkTables() {
+    UnshrinkTables& tables = unshrinkTables;
+    if (AllocBlock(tables.nodeBlock, 40960) != 0) {
+        return false;
+    }
+    tables.nodes.parentCode = reinterpret_cast<int16_t*>(tables.nodeBlock);
+    tables.nodes.codeByte = tables.nodeBlock + 2 * codeCount;
+    tables.nodes.childCount = reinterpret_cast<uint16_t*>(tables.nodeBlock + 3 * codeCount);
+    for (uint16_t code = 0; code < codeCount; ++code) {
+        tables.nodes.parentCode[code] = -1;
+        tables.nodes.codeByte[code] = code < 256 ? static_cast<uint8_t>(code) : 0;
+        tables.nodes.childCount[code] = 0;
+    }
+    if (AllocBlock(tables.freeBlock, 15870) != 0) {
+        return false;
+    }
+    tables.freeList = reinterpret_cast<uint16_t*>(tables.freeBlock);
+    for (uint16_t position = firstFreeCode; position < codeCount; ++position) {
+        tables.freeList[position - firstFreeCode] = position;
+    }
+    tables.nextFree = firstFreeCode;
+    if (AllocBlock(tables.stackBlock, 16384) != 0) {
+        return false;
+    }
+    tables.decodeStack = reinterpret_cast<uint16_t*>(tables.stackBlock);
+    tables.stackTop = 0;
+    return true;
+}
+
+void FreeUnshrinkTables() {
+    UnshrinkTables& tables = unshrinkTables;
+    FreeBlock(tables.nodeBlock);
+    FreeBlock(tables.freeBlock);
+    FreeBlock(tables.stackBlock);
+    tables = {};
+}
+
+void UnshrinkAddCode(int16_t parent, uint8_t byte) {
+    UnshrinkTables& tables = unshrinkTables;
+    if (tables.nextFree >= codeCount) {
+        return;  // the dictionary is full
+    }
+    uint16_t code = tables.freeList[tables.nextFree - firstFreeCode];
+    ++tables.nextFree;
+    tables.nodes.parentCode[code] = parent;
+    tables.nodes.codeByte[code] = byte;
+    ++tables.nodes.childCount[parent];
+}
+
+void UnshrinkPartialClear() {
+    UnshrinkTables& tables = unshrinkTables;
+    UnshrinkNodes& nodes = tables.nodes;
+    // Only codes childless when the clear begins are freed: a code that loses its last
+    // child below stays defined until a later clear.
+    tables.stackTop = 0;
+    for (uint16_t code = firstFreeCode; code < codeCount; ++code) {
+        if (nodes.childCount[code] == 0) {
+            tables.decodeStack[tables.stackTop++] = code;
+        }
+    }
+    tables.nextFree = codeCount;
+    while (tables.stackTop > 0) {
+        uint16_t code = tables.decodeStack[--tables.stackTop];
+        int16_t parent = nodes.parentCode[code];
+        if (parent != -1) {
+            --nodes.childCount[parent];
+        }
+        nodes.parentCode[code] = -1;
+        nodes.codeByte[code] = 0;
+        nodes.childCount[code] = 0;
+        --tables.nextFree;
+        tables.freeList[tables.nextFree - firstFreeCode] = code;
+    }
+}
+
+void Unshrink() {
+    UnshrinkTables& tables = unshrinkTables;
+    UnshrinkNodes& nodes = tables.nodes;
+    uint8_t width = 9;
+    int16_t previous = ReadBits(width);
+    if (previous == -1) {
+        return;
+    }
+    uint8_t first = static_cast<uint8_t>(previous);
+    PutOutputByte(first);
+    for (;;) {
+        int16_t code = ReadBits(width);
+        if (code == -1) {
+            return;
+        }
+        if (code == controlCode) {
+            int16_t value = ReadBits(width);
+            if (value == 1) {
+                if (width == 16) {
+                    FatalError("Invalid code encountered!");
+                }
+                ++width;
+            } else if (value == 2) {
+                UnshrinkPartialClear();
+            } else {
+                WarnControlCode();
+            }
+            continue;
+        }
+        int16_t current = code;
+        if (static_cast<uint16_t>(code) >= codeCount) {
+            FatalError("Invalid code encountered!");
+        }
+        tables.stackTop = 0;
+        // A decoder learns each string one code late, so a code that is not defined yet can
+        // only be the one being defined now: the previous string plus its own first byte.
+        if (code >= firstFreeCode && nodes.parentCode[code] == -1) {
+            Push(first);
+            code = previous;
+        }
+        while (code >= firstFreeCode) {
+            if (nodes.parentCode[code] == -1) {
+                FatalError("Invalid code encountered!");
+            }
+            Push(nodes.codeByte[code]);
+            code = nodes.parentCode[code];
+        }
+        first = nodes.codeByte[code];
+        PutOutputByte(first);
+        while (tables.stackTop > 0) {
+            PutOutputByte(static_cast<uint8_t>(tables.decodeStack[--tables.stackTop]));
+        }
+        UnshrinkAddCode(previous, first);
+        previous = current;
+    }
+}

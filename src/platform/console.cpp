@@ -1,0 +1,214 @@
+// The console on standard output, with the cursor that DOS programs move.
+#include "platform/console.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/host_paths.h"
+#include "platform/platform_internal.h"
+#include "platform/program_end.h"
+
+namespace {
+
+struct Console {
+    bool started = false;
+    bool isTerminal = false;
+    bool broken = false;       // a write failed: nothing more is written
+    uint16_t width = 80;       // columns of the terminal
+    uint16_t column = 1;
+    uint16_t row = 1;
+    bool pendingWrap = false;  // terminal: the last column was written, the wrap comes next
+    bool lastWasCr = false;
+    std::string line;          // not a terminal: the current line as it stands on the screen
+    size_t emitted = 0;        // not a terminal: bytes of `line` already written out
+};
+Console console;
+
+void Start() {
+    if (console.started) {
+        return;
+    }
+    console.started = true;
+    console.isTerminal = isatty(STDOUT_FILENO) == 1;
+    if (console.isTerminal) {
+        winsize size{};
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+            console.width = size.ws_col;
+        }
+    }
+}
+
+void Emit(std::string_view bytes) {
+    if (console.broken) {
+        return;
+    }
+    while (!bytes.empty()) {
+        ssize_t put = write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            int error = put < 0 ? errno : ENOSPC;
+            console.broken = true;
+            ExitProgram(error == ENOSPC ? 101 : HostErrorToDos(error, true));
+        }
+        bytes.remove_prefix(static_cast<size_t>(put));
+    }
+}
+
+void EndLogLine() {
+    std::string out = console.line.substr(console.emitted);
+    out += console.lastWasCr ? "\r\n" : "\n";
+    console.line.clear();
+    console.emitted = 0;
+    Emit(out);
+}
+
+void PutLogChar(char c) {
+    size_t at = console.column - 1u;
+    if (at < console.line.size()) {
+        console.line[at] = c;
+    } else {
+        console.line.append(at - console.line.size(), ' ');
+        console.line.push_back(c);
+    }
+    ++console.column;
+}
+
+void Write(std::string_view text, bool isName) {
+    Start();
+    std::string out;
+    for (char raw : text) {
+        char c = raw;
+        unsigned char byte = static_cast<unsigned char>(raw);
+        if (isName && (byte < 0x20 || byte == 0x7F)) {
+            c = '?';
+        }
+        if (c == '\r') {
+            console.column = 1;
+            console.pendingWrap = false;
+            console.lastWasCr = true;
+            if (console.isTerminal) {
+                out.push_back(c);
+            }
+            continue;
+        }
+        if (c == '\n') {
+            ++console.row;
+            console.pendingWrap = false;
+            if (console.isTerminal) {
+                out.push_back(c);
+            } else {
+                Emit(out);
+                out.clear();
+                EndLogLine();
+            }
+            console.lastWasCr = false;
+            continue;
+        }
+        console.lastWasCr = false;
+        if (!console.isTerminal) {
+            PutLogChar(c);
+            continue;
+        }
+        if (console.pendingWrap) {
+            console.column = 1;
+            ++console.row;
+            console.pendingWrap = false;
+        }
+        out.push_back(c);
+        if (console.column >= console.width) {
+            console.pendingWrap = true;
+        } else {
+            ++console.column;
+        }
+    }
+    Emit(out);
+}
+
+}  // namespace
+
+void WriteConsole(std::string_view text) { Write(text, false); }
+
+void WriteConsoleName(std::string_view name) { Write(name, true); }
+
+uint16_t CursorColumn() {
+    Start();
+    return console.column;
+}
+
+uint16_t CursorRow() {
+    Start();
+    return console.row;
+}
+
+void SetCursor(uint16_t column, uint16_t row) {
+    Start();
+    if (column < 1 || row < 1) {
+        return;
+    }
+    if (!console.isTerminal) {
+        if (row == console.row) {
+            console.column = column;
+        }
+        return;
+    }
+    if (column > console.width) {
+        return;
+    }
+    std::string out;
+    if (row < console.row) {
+        out += "\x1b[" + std::to_string(console.row - row) + "A";
+    } else if (row > console.row) {
+        out += "\x1b[" + std::to_string(row - console.row) + "B";
+    }
+    out += "\x1b[" + std::to_string(column) + "G";
+    console.column = column;
+    console.row = row;
+    console.pendingWrap = false;
+    Emit(out);
+}
+
+void ClearToEndOfLine() {
+    Start();
+    if (console.isTerminal) {
+        Emit("\x1b[K");
+        return;
+    }
+    if (console.line.size() > console.column - 1u) {
+        console.line.resize(console.column - 1u);
+    }
+    if (console.emitted > console.line.size()) {
+        console.emitted = console.line.size();
+    }
+}
+
+void DeleteCursorLine() {
+    Start();
+    if (console.isTerminal) {
+        Emit("\x1b[M");
+        return;
+    }
+    // What was already written out of this line stays in the log; it is ended there.
+    bool written = console.emitted > 0;
+    console.line.clear();
+    console.emitted = 0;
+    if (written) {
+        Emit("\r\n");
+    }
+}
+
+void FlushConsole() {
+    Start();
+    if (console.isTerminal || console.emitted >= console.line.size()) {
+        return;
+    }
+    std::string out = console.line.substr(console.emitted);
+    console.emitted = console.line.size();
+    Emit(out);
+}
+
+void ForgetConsoleLine() { console = {}; }

@@ -1,0 +1,281 @@
+// DOS file handles over host descriptors.
+#include "platform/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <vector>
+
+#include "platform/host_paths.h"
+#include "platform/platform_internal.h"
+
+namespace {
+
+constexpr FileHandle firstHandle = 5;  // 0 to 4 are the standard devices on DOS
+
+struct OpenFileSlot {
+    int descriptor = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+struct OpenFiles {
+    std::vector<OpenFileSlot> slots;  // slot i is handle firstHandle + i
+};
+OpenFiles openFiles;
+
+OpenFileSlot* SlotOf(FileHandle handle) {
+    if (handle < firstHandle || size_t{handle} - firstHandle >= openFiles.slots.size()) {
+        return nullptr;
+    }
+    OpenFileSlot& slot = openFiles.slots[handle - firstHandle];
+    return slot.descriptor < 0 ? nullptr : &slot;
+}
+
+bool AlreadyOpen(const struct stat& info) {
+    for (const OpenFileSlot& slot : openFiles.slots) {
+        if (slot.descriptor >= 0 && slot.device == info.st_dev && slot.inode == info.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+FileHandle Register(int descriptor, const struct stat& info) {
+    OpenFileSlot slot{descriptor, info.st_dev, info.st_ino};
+    for (size_t i = 0; i < openFiles.slots.size(); ++i) {
+        if (openFiles.slots[i].descriptor < 0) {
+            openFiles.slots[i] = slot;
+            return static_cast<FileHandle>(firstHandle + i);
+        }
+    }
+    openFiles.slots.push_back(slot);
+    return static_cast<FileHandle>(firstHandle + openFiles.slots.size() - 1);
+}
+
+uint16_t OpenError(int error, const std::string& hostPath) {
+    if (error == ENOENT) {
+        return MissingPathError(hostPath);
+    }
+    return HostErrorToDos(error, false);
+}
+
+int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+
+}  // namespace
+
+uint16_t OpenFile(std::string_view path, uint8_t /*mode*/, FileHandle& handle) {
+    std::string hostPath;
+    if (uint16_t result = ResolveDosPath(path, true, hostPath); result != 0) {
+        return result;
+    }
+    int descriptor = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return OpenError(errno, hostPath);
+    }
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode) || info.st_size > INT32_MAX) {
+        close(descriptor);
+        return 5;
+    }
+    if (AlreadyOpen(info)) {
+        close(descriptor);
+        return 32;
+    }
+    handle = Register(descriptor, info);
+    return 0;
+}
+
+uint16_t CreateFile(std::string_view path, FileHandle& handle) {
+    std::string hostPath;
+    if (uint16_t result = ResolveDosPath(path, true, hostPath); result != 0) {
+        return result;
+    }
+    struct stat info {};
+    bool exists = stat(hostPath.c_str(), &info) == 0;
+    if (!exists && errno == ENOTDIR) {
+        return 3;
+    }
+    if (exists) {
+        // Read-only is decided from the mode, so that it holds for root as well.
+        if (S_ISDIR(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            return 5;
+        }
+        if (AlreadyOpen(info)) {
+            return 32;
+        }
+    }
+    int descriptor = open(hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return OpenError(errno, hostPath);
+    }
+    if (fstat(descriptor, &info) != 0) {
+        close(descriptor);
+        return 31;
+    }
+    if (!exists) {
+        size_t slash = hostPath.find_last_of('/');
+        std::string directory = slash == std::string::npos ? std::string()
+                                : slash == 0               ? std::string("/")
+                                                           : hostPath.substr(0, slash);
+        NoteCreatedEntry(directory, slash == std::string::npos ? hostPath
+                                                               : hostPath.substr(slash + 1));
+    }
+    handle = Register(descriptor, info);
+    return 0;
+}
+
+uint16_t ReadFile(FileHandle handle, uint8_t* destination, uint16_t count, uint16_t& bytesRead) {
+    bytesRead = 0;
+    OpenFileSlot* slot = SlotOf(handle);
+    if (slot == nullptr) {
+        return 6;
+    }
+    ssize_t got;
+    do {
+        got = read(slot->descriptor, destination, count);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        return HostErrorToDos(errno, false);
+    }
+    bytesRead = static_cast<uint16_t>(got);
+    return 0;
+}
+
+uint16_t WriteFile(FileHandle handle, const uint8_t* source, uint16_t count,
+                   uint16_t& bytesWritten) {
+    bytesWritten = 0;
+    OpenFileSlot* slot = SlotOf(handle);
+    if (slot == nullptr) {
+        return 6;
+    }
+    uint16_t allowed = count;
+    off_t position = lseek(slot->descriptor, 0, SEEK_CUR);
+    if (position >= 0 && position + count > INT32_MAX) {
+        allowed = static_cast<uint16_t>(position >= INT32_MAX ? 0 : INT32_MAX - position);
+    }
+    while (bytesWritten < allowed) {
+        ssize_t put = write(slot->descriptor, source + bytesWritten, allowed - bytesWritten);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+            return 0;
+        }
+        if (put < 0) {
+            return HostErrorToDos(errno, true);
+        }
+        if (put == 0) {
+            return 0;
+        }
+        bytesWritten = static_cast<uint16_t>(bytesWritten + put);
+    }
+    return 0;
+}
+
+uint16_t SeekFile(FileHandle handle, int32_t offset) {
+    OpenFileSlot* slot = SlotOf(handle);
+    if (slot == nullptr) {
+        return 6;
+    }
+    if (offset < 0) {
+        return 25;
+    }
+    if (lseek(slot->descriptor, offset, SEEK_SET) < 0) {
+        return HostErrorToDos(errno, false);
+    }
+    return 0;
+}
+
+uint16_t GetFilePosition(FileHandle handle, int32_t& position) {
+    OpenFileSlot* slot = SlotOf(handle);
+    if (slot == nullptr) {
+        return 6;
+    }
+    off_t at = lseek(slot->descriptor, 0, SEEK_CUR);
+    if (at < 0) {
+        return HostErrorToDos(errno, false);
+    }
+    position = static_cast<int32_t>(at > INT32_MAX ? INT32_MAX : at);
+    return 0;
+}
+
+uint16_t GetFileSize(FileHandle handle, int32_t& size) {
+    OpenFileSlot* slot = SlotOf(handle);
+    if (slot == nullptr) {
+        return 6;
+    }
+    struct stat info {};
+    if (fstat(slot->descriptor, &info) != 0) {
+        return HostErrorToDos(errno, false);
+    }
+    size = static_cast<int32_t>(info.st_size > INT32_MAX ? INT32_MAX : info.st_size);
+    return 0;
+}
+
+uint16_t TruncateFile(FileHandle handle) {
+    OpenFileSlot* slot = SlotOf(handle);
+    if (slot == nullptr) {
+        return 6;
+    }
+    off_t at = lseek(slot->descriptor, 0, SEEK_CUR);
+    if (at < 0 || ftruncate(slot->descriptor, at) != 0) {
+        return HostErrorToDos(errno, true);
+    }
+    return 0;
+}
+
+uint16_t CloseFile(FileHandle handle) {
+    OpenFileSlot* slot = SlotOf(handle);
+    if (slot == nullptr) {
+        return 6;
+    }
+    int descriptor = slot->descriptor;
+    *slot = {};
+    if (close(descriptor) != 0 && errno != EINTR) {
+        return HostErrorToDos(errno, true);
+    }
+    return 0;
+}
+
+uint16_t SetFileDateTime(FileHandle handle, uint16_t time, uint16_t date) {
+    OpenFileSlot* slot = SlotOf(handle);
+    if (slot == nullptr) {
+        return 6;
+    }
+    // Archives in the wild carry impossible dates; each field is brought into range.
+    tm local{};
+    local.tm_year = 80 + (date >> 9);
+    local.tm_mon = Clamp((date >> 5) & 0x0F, 1, 12) - 1;
+    static constexpr int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int year = 1980 + (date >> 9);
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    int days = local.tm_mon == 1 && !leap ? 28 : monthDays[local.tm_mon];
+    local.tm_mday = Clamp(date & 0x1F, 1, days);
+    local.tm_hour = Clamp(time >> 11, 0, 23);
+    local.tm_min = Clamp((time >> 5) & 0x3F, 0, 59);
+    local.tm_sec = Clamp((time & 0x1F) * 2, 0, 58);
+    local.tm_isdst = -1;
+    time_t when = mktime(&local);
+    if (when == static_cast<time_t>(-1)) {
+        return 31;
+    }
+    timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+    if (futimens(slot->descriptor, times) != 0) {
+        return HostErrorToDos(errno, true);
+    }
+    return 0;
+}
+
+void CloseAllFiles() {
+    for (OpenFileSlot& slot : openFiles.slots) {
+        if (slot.descriptor >= 0) {
+            close(slot.descriptor);
+        }
+    }
+    openFiles = {};
+}

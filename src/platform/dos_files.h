@@ -1,0 +1,28 @@
+// Files by handle, with DOS's result codes. Handles are raw descriptors: nothing is
+// buffered here, so a program's own buffers are the only ones. Sizes and offsets are signed
+// 32-bit, so no file of 2 GiB or more is opened.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+using FileHandle = uint16_t;
+
+constexpr uint8_t openReadDenyNone = 0x40;  // the only open mode the programs use
+
+// Paths are DOS text: an optional drive C:, "\" or "/" between components, cut at a NUL.
+uint16_t OpenFile(std::string_view path, uint8_t mode, FileHandle& handle);
+// An existing file (found as the directory search would find it) is cut to length 0.
+uint16_t CreateFile(std::string_view path, FileHandle& handle);
+uint16_t ReadFile(FileHandle handle, uint8_t* destination, uint16_t count, uint16_t& bytesRead);
+// A full disk is not an error here: the result is 0 with `bytesWritten` below `count`.
+uint16_t WriteFile(FileHandle handle, const uint8_t* source, uint16_t count,
+                   uint16_t& bytesWritten);
+uint16_t SeekFile(FileHandle handle, int32_t offset);  // from the start of the file
+uint16_t GetFilePosition(FileHandle handle, int32_t& position);
+uint16_t GetFileSize(FileHandle handle, int32_t& size);  // the position is left unchanged
+uint16_t TruncateFile(FileHandle handle);                // the file ends at the current position
+uint16_t CloseFile(FileHandle handle);
+// The packed DOS words, taken as local time, become the modification time; fields out of
+// range are brought into range.
+uint16_t SetFileDateTime(FileHandle handle, uint16_t time, uint16_t date);

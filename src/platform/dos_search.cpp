@@ -1,0 +1,202 @@
+// Find first and find next over a host directory. Pattern and name are compared as DOS
+// compares them: as the blank-padded 8-character name and 3-character extension fields,
+// where "*" fills the rest of its field with "?" and "?" matches any character.
+#include "platform/dos_search.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "platform/host_paths.h"
+
+namespace {
+
+struct NameFields {
+    std::array<char, 11> chars{};  // 8 of name, then 3 of extension, blank-padded
+};
+
+NameFields FieldsOf(std::string_view upperName, bool isPattern) {
+    NameFields fields;
+    fields.chars.fill(' ');
+    size_t dot = upperName.find('.');
+    std::string_view name = upperName.substr(0, dot);
+    std::string_view ext =
+        dot == std::string_view::npos ? std::string_view() : upperName.substr(dot + 1);
+    auto fill = [&](std::string_view part, size_t offset, size_t width) {
+        for (size_t i = 0; i < width && i < part.size(); ++i) {
+            if (isPattern && part[i] == '*') {
+                for (size_t j = i; j < width; ++j) {
+                    fields.chars[offset + j] = '?';
+                }
+                return;
+            }
+            fields.chars[offset + i] = part[i];
+        }
+    };
+    fill(name, 0, 8);
+    fill(ext, 8, 3);
+    return fields;
+}
+
+bool FieldsMatch(const NameFields& pattern, const NameFields& name) {
+    for (size_t i = 0; i < pattern.chars.size(); ++i) {
+        if (pattern.chars[i] != '?' && pattern.chars[i] != name.chars[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The attribute byte of a host entry, or false when it is not reported at all (a dangling
+// link).
+bool DescribeEntry(const std::string& hostPath, std::string_view hostName, FoundEntry& found) {
+    struct stat info {};
+    if (stat(hostPath.c_str(), &info) != 0) {
+        return false;
+    }
+    uint8_t attribute = 0;
+    if (S_ISDIR(info.st_mode)) {
+        attribute |= attrDirectory;
+    } else if (S_ISREG(info.st_mode)) {
+        attribute |= attrArchive;
+    } else {
+        attribute |= attrSystem;
+    }
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        attribute |= attrReadOnly;
+    }
+    if (!hostName.empty() && hostName[0] == '.') {
+        attribute |= attrHidden;
+    }
+    found.attribute = attribute;
+    found.size = S_ISREG(info.st_mode)
+                     ? static_cast<int32_t>(std::min<off_t>(info.st_size, INT32_MAX))
+                     : 0;
+    PackDosDateTime(info.st_mtim.tv_sec, found.time, found.date);
+    return true;
+}
+
+bool PassesMask(uint8_t attribute, uint8_t mask) {
+    constexpr uint8_t excluding = attrHidden | attrSystem | attrDirectory;
+    return (attribute & excluding & ~mask) == 0;
+}
+
+void AddIfReported(const std::string& hostDirectory, const std::string& hostName,
+                   const std::string& shortName, uint8_t mask, std::vector<FoundEntry>& matches) {
+    FoundEntry found;
+    if (DescribeEntry(JoinHostPath(hostDirectory, hostName), hostName, found) &&
+        PassesMask(found.attribute, mask)) {
+        found.name = shortName;
+        matches.push_back(std::move(found));
+    }
+}
+
+// A name without wildcards and without "~" is nobody's alias: it is the 8.3 name of the
+// first entry, in byte order, whose upper-cased name it is, and of no other.
+void FindExactName(const std::string& hostDirectory, const std::string& upper, uint8_t mask,
+                   std::vector<FoundEntry>& matches) {
+    struct stat info {};
+    std::string direct = JoinHostPath(hostDirectory, upper);
+    if (lstat(direct.c_str(), &info) == 0) {
+        // The all-upper-case spelling comes first in byte order among its case variants.
+        AddIfReported(hostDirectory, upper, upper, mask, matches);
+        return;
+    }
+    DirectoryListing* listing = ListDirectory(hostDirectory);
+    if (listing == nullptr) {
+        return;
+    }
+    for (const std::string& name : listing->names) {
+        if (name.size() == upper.size() && UpperAscii(name) == upper) {
+            AddIfReported(hostDirectory, name, upper, mask, matches);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& search) {
+    search = {};
+    SplitDosPathResult split = SplitDosPath(pattern);
+    if (!split.validDrive) {
+        return 3;
+    }
+    if (split.components.empty() || split.endsWithSeparator) {
+        return 2;
+    }
+    std::string hostDirectory = split.base;
+    for (size_t i = 0; i + 1 < split.components.size(); ++i) {
+        if (HasWildcards(split.components[i])) {
+            return 3;
+        }
+        hostDirectory = JoinHostPath(hostDirectory, LookupComponent(hostDirectory,
+                                                                    split.components[i]));
+    }
+    struct stat directoryInfo {};
+    if (stat(DirectoryOrDot(hostDirectory), &directoryInfo) != 0 ||
+        !S_ISDIR(directoryInfo.st_mode)) {
+        return 3;
+    }
+    std::string_view last = split.components.back();
+    std::string upper = UpperAscii(last);
+    if (last == "." || last == "..") {
+        // Never listed by a wildcard, but a search for the name itself finds the directory.
+        AddIfReported(hostDirectory, std::string(last), std::string(last), attributeMask,
+                      search.matches);
+    } else if (!HasWildcards(upper) && upper.find('~') == std::string::npos) {
+        NameFields fields = FieldsOf(upper, false);
+        std::string canonical;
+        for (size_t i = 0; i < 8 && fields.chars[i] != ' '; ++i) {
+            canonical.push_back(fields.chars[i]);
+        }
+        if (fields.chars[8] != ' ') {
+            canonical.push_back('.');
+            for (size_t i = 8; i < 11 && fields.chars[i] != ' '; ++i) {
+                canonical.push_back(fields.chars[i]);
+            }
+        }
+        if (IsValidDosName(canonical)) {
+            FindExactName(hostDirectory, canonical, attributeMask, search.matches);
+        }
+    } else {
+        DirectoryListing* listing = ListDirectory(hostDirectory);
+        if (listing == nullptr) {
+            return 3;
+        }
+        EnsureShortNames(*listing);
+        NameFields patternFields = FieldsOf(upper, true);
+        std::vector<size_t> hits;
+        for (size_t i = 0; i < listing->names.size(); ++i) {
+            if (FieldsMatch(patternFields, FieldsOf(listing->shortNames[i], false))) {
+                hits.push_back(i);
+            }
+        }
+        std::sort(hits.begin(), hits.end(), [&](size_t a, size_t b) {
+            return listing->shortNames[a] < listing->shortNames[b];
+        });
+        // Copies: describing an entry can refresh the cached listing.
+        std::vector<std::pair<std::string, std::string>> names;
+        names.reserve(hits.size());
+        for (size_t i : hits) {
+            names.emplace_back(listing->names[i], listing->shortNames[i]);
+        }
+        for (const auto& [hostName, shortName] : names) {
+            AddIfReported(hostDirectory, hostName, shortName, attributeMask, search.matches);
+        }
+    }
+    if (search.matches.empty()) {
+        return 2;
+    }
+    return FindNext(search);
+}
+
+uint16_t FindNext(SearchRec& search) {
+    if (search.nextMatch >= search.matches.size()) {
+        return 18;
+    }
+    search.found = search.matches[search.nextMatch++];
+    return 0;
+}

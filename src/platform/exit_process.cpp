@@ -1,0 +1,10 @@
+// The end of the program as a process exit.
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/program_end.h"
+
+void ExitProgram(int exitCode) {
+    FlushConsole();
+    std::exit(exitCode & 0xFF);
+}

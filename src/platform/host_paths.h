@@ -1,0 +1,54 @@
+// Inside the platform: DOS paths become host paths, and host directories are listed with
+// the 8.3 name of every entry. Listings are cached per directory and checked against the
+// directory's times, so that a search or a lookup does not read a large directory again.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct DirectoryListing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    std::vector<std::string> names;       // host names without "." and "..", in byte order
+    std::vector<std::string> shortNames;  // the 8.3 name of names[i], once shortNamesReady
+    bool shortNamesReady = false;
+};
+
+struct SplitDosPathResult {
+    bool validDrive = true;                     // no drive, or C:
+    std::string base;                           // "/" for an absolute path, else "" (the cwd)
+    std::vector<std::string_view> components;   // between "\" and "/", empty ones dropped
+    bool endsWithSeparator = false;
+};
+
+SplitDosPathResult SplitDosPath(std::string_view dosPath);
+bool HasWildcards(std::string_view text);
+std::string UpperAscii(std::string_view text);
+bool IsValidDosName(std::string_view upperName);
+
+std::string JoinHostPath(const std::string& directory, std::string_view name);
+const char* DirectoryOrDot(const std::string& directory);
+// The host name that a DOS component names in a host directory: the exact name, else the
+// first name equal but for the case of a-z, else the entry whose 8.3 name it is, else the
+// component as spelled.
+std::string LookupComponent(const std::string& hostDirectory, std::string_view component);
+// The host path of a DOS path: 0, or 3 for another drive or a wildcard (when refused).
+uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::string& hostPath);
+
+// nullptr when the path is not a readable directory.
+DirectoryListing* ListDirectory(const std::string& hostDirectory);
+void EnsureShortNames(DirectoryListing& listing);
+// The platform itself made `name` in `hostDirectory`: the cached listing learns it.
+void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name);
+void ForgetDirectoryCache();
+
+uint16_t HostErrorToDos(int error, bool writing);
+// 2 or 3 for a path that does not exist, depending on whether its directory does.
+uint16_t MissingPathError(const std::string& hostPath);
+void PackDosDateTime(time_t when, uint16_t& time, uint16_t& date);

@@ -1,0 +1,10 @@
+// One key from the keyboard. On a terminal: one keystroke, without echo and without Enter.
+// Otherwise one line of standard input per key, read byte by byte: its first byte is the
+// key; an empty line or the end of input is Enter.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint8_t keyEnter = 0x0D;
+
+uint8_t ReadKey();
