@@ -1,0 +1,51 @@
+// The extractor test fixture.
+#include "support/extractor_fixture.h"
+
+#include "extractor/archive_walk.h"
+#include "extractor/bit_stream.h"
+#include "extractor/entry_output.h"
+#include "extractor/unshrink.h"
+#include "extractor/unzek_driver.h"
+#include "extractor/window.h"
+#include "platform/test_hooks.h"
+
+ExtractorTest::ExtractorTest() : chdir_(dir.Path()) {}
+
+ExtractorTest::~ExtractorTest() { ResetDosMachine(); }
+
+void ExtractorTest::StartEntry(const EntryStart& start) {
+    ResetDosMachine();
+    extractorSettings = {};
+    extractorStatus = {};
+    archiveReader = {};
+    currentEntry = {};
+    outputWriter = {};
+    entryCounters = {};
+    bitStream = {};
+    unshrinkTables = {};
+    window = {};
+    dir.Write("ENTRY.ZEK", start.data);
+    extractorSettings.archiveName = "ENTRY.ZEK";
+    AllocateIoBuffers();
+    OpenArchive();
+    currentEntry.method = start.method;
+    currentEntry.flags = start.flags;
+    currentEntry.compressedSize = static_cast<int32_t>(start.data.size());
+    currentEntry.uncompressedSize = start.uncompressedSize;
+    currentEntry.crc32 = start.crc32;
+    currentEntry.entryName = "OUT.BIN";
+    entryCounters.entryPath = "OUT.BIN";
+    ASSERT_TRUE(CreateOutputFile());
+    outputWriter.runningCrc = 0xFFFFFFFFu;
+    entryCounters.remainingCompressed = currentEntry.compressedSize;
+    RestartBitStream();
+    outputWriter.outputCount = 0;
+    int32_t size = currentEntry.compressedSize;
+    entryCounters.progressUnit = size / 10 == 0 ? 1 : size / 10;
+    entryCounters.nextProgressAt = size - size % entryCounters.progressUnit;
+}
+
+std::string ExtractorTest::Output() {
+    FlushOutputBuffer();
+    return dir.Read("OUT.BIN");
+}

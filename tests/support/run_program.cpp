@@ -1,0 +1,164 @@
+// Child processes for command-line tests.
+#include "support/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+std::vector<char*> Argv(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+[[noreturn]] void ExecInDir(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& dir) {
+    if (chdir(dir.c_str()) != 0) {
+        _exit(126);
+    }
+    setenv("TZ", "UTC", 1);
+    std::vector<char*> argv = Argv(program, args);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& input, const std::string& dir) {
+    int inPipe[2];
+    int outPipe[2];
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(inPipe[0], STDIN_FILENO);
+        dup2(outPipe[1], STDOUT_FILENO);
+        close(inPipe[0]);
+        close(inPipe[1]);
+        close(outPipe[0]);
+        close(outPipe[1]);
+        ExecInDir(program, args, dir);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    signal(SIGPIPE, SIG_IGN);
+    // Input and output go at once, so that a program that reads little blocks nothing.
+    size_t sent = 0;
+    bool inputOpen = true;
+    if (input.empty()) {
+        close(inPipe[1]);
+        inputOpen = false;
+    }
+    RunResult result;
+    char buffer[65536];
+    for (;;) {
+        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {inputOpen ? inPipe[1] : -1, POLLOUT, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+            break;
+        }
+        if (inputOpen && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+            ssize_t put = write(inPipe[1], input.data() + sent, input.size() - sent);
+            if (put > 0) {
+                sent += static_cast<size_t>(put);
+            }
+            if (put < 0 || sent == input.size()) {
+                close(inPipe[1]);
+                inputOpen = false;
+            }
+        }
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            ssize_t got = read(outPipe[0], buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            result.output.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    if (inputOpen) {
+        close(inPipe[1]);
+    }
+    close(outPipe[0]);
+    result.exitCode = WaitFor(pid);
+    return result;
+}
+
+RunResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<std::pair<std::string, std::string>>& waitAndType,
+                        const std::string& dir, int columns) {
+    int master = -1;
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = 25;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) {
+        throw std::runtime_error("forkpty failed");
+    }
+    if (pid == 0) {
+        ExecInDir(program, args, dir);
+    }
+    RunResult result;
+    size_t step = 0;
+    size_t searchFrom = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    char buffer[4096];
+    for (;;) {
+        while (step < waitAndType.size() &&
+               result.output.find(waitAndType[step].first, searchFrom) != std::string::npos) {
+            searchFrom = result.output.find(waitAndType[step].first, searchFrom) +
+                         waitAndType[step].first.size();
+            const std::string& key = waitAndType[step].second;
+            if (write(master, key.data(), key.size()) < 0) {
+                break;
+            }
+            ++step;
+        }
+        pollfd fd{master, POLLIN, 0};
+        int ready = poll(&fd, 1, 200);
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (ready <= 0) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                close(master);
+                result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return result;
+            }
+            continue;
+        }
+        ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;  // EIO: the program closed the terminal
+        }
+        result.output.append(buffer, static_cast<size_t>(got));
+    }
+    close(master);
+    result.exitCode = WaitFor(pid);
+    return result;
+}

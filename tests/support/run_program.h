@@ -1,0 +1,21 @@
+// Runs a built program as a user would: in a folder, with standard input from a string,
+// TZ=UTC, standard output captured byte for byte.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+    std::string output;  // standard output, CR LF included
+    int exitCode = -1;   // -1 when the program did not end normally
+};
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& input, const std::string& dir);
+
+// The same on a pseudo-terminal: `keys` are typed one at a time after the program has
+// printed `waitFor` (each key waits for the next text in the list; an empty text sends the
+// key at once). The output is what the terminal received.
+RunResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<std::pair<std::string, std::string>>& waitAndType,
+                        const std::string& dir, int columns = 80);

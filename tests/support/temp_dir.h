@@ -1,0 +1,36 @@
+// A fresh folder under /tmp for one test, removed with everything in it afterwards.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string PathOf(std::string_view name) const { return path_ + "/" + std::string(name); }
+    // Writes a file, making the folders of its name first.
+    void Write(std::string_view name, std::string_view content) const;
+    std::string Read(std::string_view name) const;  // empty when missing
+    bool Exists(std::string_view name) const;
+    void MakeDir(std::string_view name) const;
+
+private:
+    std::string path_;
+};
+
+// Makes `dir` the working directory for the lifetime of the object.
+class ScopedChdir {
+public:
+    explicit ScopedChdir(const std::string& dir);
+    ~ScopedChdir();
+    ScopedChdir(const ScopedChdir&) = delete;
+    ScopedChdir& operator=(const ScopedChdir&) = delete;
+
+private:
+    std::string previous_;
+};
