@@ -71,9 +71,8 @@ bool DescribeEntry(const std::string& hostPath, std::string_view hostName, Found
         attribute |= attrHidden;
     }
     found.attribute = attribute;
-    found.size = S_ISREG(info.st_mode)
-                     ? static_cast<int32_t>(std::min<off_t>(info.st_size, INT32_MAX))
-                     : 0;
+    found.size =
+        S_ISREG(info.st_mode) ? static_cast<int32_t>(std::min<off_t>(info.st_size, INT32_MAX)) : 0;
     PackDosDateTime(info.st_mtim.tv_sec, found.time, found.date);
     return true;
 }
@@ -116,6 +115,37 @@ void FindExactName(const std::string& hostDirectory, const std::string& upper, u
     }
 }
 
+// The 8.3 name of an existing host entry: its own name upper-cased when that is a valid DOS
+// name that no entry earlier in byte order has too, else its alias.
+std::string ShortNameOf(const std::string& hostDirectory, const std::string& hostName) {
+    std::string upper = UpperAscii(hostName);
+    DirectoryListing* listing = ListDirectory(hostDirectory);
+    if (listing == nullptr) {
+        return upper;
+    }
+    if (IsValidDosName(upper)) {
+        bool taken = false;
+        for (const std::string& name : listing->names) {
+            if (name >= hostName) {
+                break;
+            }
+            if (name.size() == upper.size() && UpperAscii(name) == upper) {
+                taken = true;
+                break;
+            }
+        }
+        if (!taken) {
+            return upper;
+        }
+    }
+    EnsureShortNames(*listing);
+    auto at = std::lower_bound(listing->names.begin(), listing->names.end(), hostName);
+    if (at == listing->names.end() || *at != hostName) {
+        return upper;
+    }
+    return listing->shortNames[static_cast<size_t>(at - listing->names.begin())];
+}
+
 }  // namespace
 
 uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& search) {
@@ -132,8 +162,8 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
         if (HasWildcards(split.components[i])) {
             return 3;
         }
-        hostDirectory = JoinHostPath(hostDirectory, LookupComponent(hostDirectory,
-                                                                    split.components[i]));
+        hostDirectory =
+            JoinHostPath(hostDirectory, LookupComponent(hostDirectory, split.components[i]));
     }
     struct stat directoryInfo {};
     if (stat(DirectoryOrDot(hostDirectory), &directoryInfo) != 0 ||
@@ -146,7 +176,19 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
         // Never listed by a wildcard, but a search for the name itself finds the directory.
         AddIfReported(hostDirectory, std::string(last), std::string(last), attributeMask,
                       search.matches);
-    } else if (!HasWildcards(upper) && upper.find('~') == std::string::npos) {
+    } else if (!HasWildcards(upper)) {
+        // A name without wildcards is a path as well: it finds what opening it would open,
+        // so that a long host name typed by a user finds its file or folder.
+        std::string hostName = LookupComponent(hostDirectory, last);
+        struct stat info {};
+        if (lstat(JoinHostPath(hostDirectory, hostName).c_str(), &info) == 0) {
+            AddIfReported(hostDirectory, hostName, ShortNameOf(hostDirectory, hostName),
+                          attributeMask, search.matches);
+        }
+    }
+    if (!HasWildcards(upper) && search.matches.empty() && last != "." && last != ".." &&
+        upper.find('~') == std::string::npos) {
+        // DOS compares the name cut to its 8.3 fields: LONGNAME9.TXT finds LONGNAME.TXT.
         NameFields fields = FieldsOf(upper, false);
         std::string canonical;
         for (size_t i = 0; i < 8 && fields.chars[i] != ' '; ++i) {
@@ -161,7 +203,7 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
         if (IsValidDosName(canonical)) {
             FindExactName(hostDirectory, canonical, attributeMask, search.matches);
         }
-    } else {
+    } else if (HasWildcards(upper)) {
         DirectoryListing* listing = ListDirectory(hostDirectory);
         if (listing == nullptr) {
             return 3;
