@@ -271,6 +271,21 @@ uint16_t SetFileDateTime(FileHandle handle, uint16_t time, uint16_t date) {
     return 0;
 }
 
+bool SameFile(std::string_view first, std::string_view second) {
+    std::string firstPath;
+    std::string secondPath;
+    if (ResolveDosPath(first, true, firstPath) != 0 ||
+        ResolveDosPath(second, true, secondPath) != 0) {
+        return false;
+    }
+    struct stat firstInfo {};
+    struct stat secondInfo {};
+    if (stat(firstPath.c_str(), &firstInfo) != 0 || stat(secondPath.c_str(), &secondInfo) != 0) {
+        return false;
+    }
+    return firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino;
+}
+
 void CloseAllFiles() {
     for (OpenFileSlot& slot : openFiles.slots) {
         if (slot.descriptor >= 0) {

@@ -26,3 +26,6 @@ uint16_t CloseFile(FileHandle handle);
 // The packed DOS words, taken as local time, become the modification time; fields out of
 // range are brought into range.
 uint16_t SetFileDateTime(FileHandle handle, uint16_t time, uint16_t date);
+// Whether two paths name one existing file (the same device and inode), however they are
+// spelled or linked; false when either does not exist.
+bool SameFile(std::string_view first, std::string_view second);

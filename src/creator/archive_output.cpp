@@ -1,0 +1,89 @@
+// The creator's buffers and the archive file.
+#include "creator/archive_output.h"
+
+#include "creator/creator_driver.h"
+#include "platform/console.h"
+#include "platform/program_end.h"
+#include "shared/filename.h"
+
+ArchiveOutput archiveOutput;
+
+void AllocCreatorBuffers() {
+    ArchiveOutput& output = archiveOutput;
+    uint16_t result = AllocBlock(output.sourceBuffer, creatorBufferSize);
+    if (result != 0) {
+        HaltWithError(Text255("Cannot allocate Input buffer\r\n"
+                              "           DOS Return Code on allocation request was ") +
+                      NumberText(result, 0).View());
+    }
+    result = AllocBlock(output.archiveBuffer, creatorBufferSize);
+    if (result != 0) {
+        HaltWithError(Text255("Cannot allocate Output buffer\r\n"
+                              "           DOS Return Code on allocation request was ") +
+                      NumberText(result, 0).View());
+    }
+    output.archivePos = 1;
+}
+
+void FreeCreatorBuffers() {
+    FreeBlock(archiveOutput.sourceBuffer);
+    FreeBlock(archiveOutput.archiveBuffer);
+}
+
+void CreateArchiveFile() {
+    uint16_t result = CreateFile(creatorSettings.archiveName.View(), archiveOutput.archiveFile);
+    if (result != 0) {
+        HaltWithError(Text255("Cannot open output file\r\n           Return Code was ") +
+                      NumberText(result, 0).View());
+    }
+    archiveOutput.archivePos = 1;
+}
+
+void CloseArchiveFile() {
+    CloseFile(archiveOutput.archiveFile);
+}
+
+void StopOnFileError(uint16_t result) {
+    // The line may be a "Processing " line with its figure: the report starts a line of its own.
+    if (CursorColumn() > 1) {
+        WriteConsole("\r\n");
+    }
+    switch (result) {
+        case 2:
+            WriteConsole("File Not Found\r\n");
+            break;
+        case 3:
+            WriteConsole("Path Not Found\r\n");
+            break;
+        case 5:
+            WriteConsole("Access Denied\r\n");
+            break;
+        case 101:
+            WriteConsole("Disk Full\r\n");
+            break;
+        default:
+            WriteConsole("I/O Error # ");
+            WriteConsole(NumberText(result, 0).View());
+            WriteConsole("\r\n");
+            break;
+    }
+    ExitProgram(result);
+}
+
+void WriteArchiveBlock(const uint8_t* source, uint16_t count) {
+    uint16_t written = 0;
+    uint16_t result = WriteFile(archiveOutput.archiveFile, source, count, written);
+    if (result == 0 && written < count) {
+        result = 101;
+    }
+    CheckFileResult(result);
+}
+
+void FlushArchiveBuffer() {
+    ArchiveOutput& output = archiveOutput;
+    if (output.archivePos <= 1) {
+        return;
+    }
+    WriteArchiveBlock(output.archiveBuffer, static_cast<uint16_t>(output.archivePos - 1));
+    output.archivePos = 1;
+}

@@ -1,0 +1,51 @@
+// The creator's two 10240-byte buffers, the archive file from its creation to its close, and
+// the buffered byte output into it. Every byte that passes the archive buffer lands at the
+// archive's current file position.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos_files.h"
+#include "shared/mem_block.h"
+
+constexpr uint16_t creatorBufferSize = 10240;
+
+struct ArchiveOutput {
+    MemBlock sourceBuffer = nullptr;   // 10240 bytes: the input file, read by the writer
+    MemBlock archiveBuffer = nullptr;  // 10240 bytes: bytes waiting for the archive
+    uint16_t archivePos = 1;           // 1-based next free byte; 1 (empty) between entries
+    FileHandle archiveFile = 0;        // open from CreateArchiveFile to CloseArchiveFile
+};
+extern ArchiveOutput archiveOutput;
+
+// Both buffers, sourceBuffer first; the second is asked for only when the first was had.
+// A refusal ends the program through HaltWithError.
+void AllocCreatorBuffers();
+void FreeCreatorBuffers();  // sourceBuffer, then archiveBuffer; results ignored
+// Creates archiveName (an existing file is cut to length 0), or HaltWithError.
+void CreateArchiveFile();
+void CloseArchiveFile();  // an error of the close is ignored
+
+// Ends the program for a failed file operation: DOS's error number becomes the exit code
+// (101 for a write that placed fewer bytes than given), after a line that names it.
+[[noreturn]] void StopOnFileError(uint16_t result);
+inline void CheckFileResult(uint16_t result) {
+    if (result != 0) {
+        StopOnFileError(result);
+    }
+}
+// Writes count bytes at the archive's position, or stops the program.
+void WriteArchiveBlock(const uint8_t* source, uint16_t count);
+
+void FlushArchiveBuffer();  // writes what the buffer holds as one block; nothing when empty
+
+// The buffer is written as one block as soon as it is full.
+inline void PutArchiveByte(uint8_t b) {
+    ArchiveOutput& output = archiveOutput;
+    output.archiveBuffer[output.archivePos - 1] = b;
+    ++output.archivePos;
+    if (output.archivePos > creatorBufferSize) {
+        WriteArchiveBlock(output.archiveBuffer, creatorBufferSize);
+        output.archivePos = 1;
+    }
+}

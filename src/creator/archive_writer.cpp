@@ -1,0 +1,274 @@
+// Writing the entries, the central directory and the end record.
+#include "creator/archive_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "creator/archive_output.h"
+#include "creator/voravi.h"
+#include "platform/console.h"
+#include "shared/crc32.h"
+#include "shared/filename.h"
+
+SourceReader sourceReader;
+EntryWriter entryWriter;
+
+namespace {
+
+int32_t ArchivePosition() {
+    int32_t position = 0;
+    CheckFileResult(GetFilePosition(archiveOutput.archiveFile, position));
+    return position;
+}
+
+int32_t ArchiveSize() {
+    int32_t size = 0;
+    CheckFileResult(GetFileSize(archiveOutput.archiveFile, size));
+    return size;
+}
+
+void SeekArchive(int32_t offset) {
+    CheckFileResult(SeekFile(archiveOutput.archiveFile, offset));
+}
+
+// Reads up to count bytes at the archive's position; how many came.
+uint16_t ReadArchive(uint8_t* destination, uint16_t count) {
+    uint16_t got = 0;
+    CheckFileResult(ReadFile(archiveOutput.archiveFile, destination, count, got));
+    return got;
+}
+
+// Header and name through the archive buffer, at the archive's position, flushed.
+void PutEntryHeader(std::string_view name) {
+    ArchiveOutput& output = archiveOutput;
+    EncodeLocalHeader(entryWriter.entryHeader, output.archiveBuffer);
+    std::copy(name.begin(), name.end(), output.archiveBuffer + localHeaderSize);
+    output.archivePos = static_cast<uint16_t>(localHeaderSize + name.size() + 1);
+    FlushArchiveBuffer();
+}
+
+// The figure nearest to 100 x done / size, halves away from zero, at most 100; a file that
+// reported size 0 but delivers bytes shows 100.
+int32_t ProgressFigure(int32_t done, int32_t size) {
+    if (size <= 0 || done >= size) {
+        return 100;
+    }
+    return static_cast<int32_t>((200 * int64_t{done} + size) / (2 * int64_t{size}));
+}
+
+void ShowProgressFigure(int32_t figure) {
+    uint16_t column = CursorColumn();
+    if (column > 4) {
+        SetCursor(static_cast<uint16_t>(column - 4), CursorRow());
+    }
+    WriteConsole(NumberText(figure, 3).View());
+    WriteConsole("%");
+}
+
+// Copies at most bytesFed bytes of the input straight after the header just written; the
+// count copied and its CRC-32 come back.
+int32_t CopyStored(uint32_t& copiedCrc) {
+    SourceReader& reader = sourceReader;
+    int32_t copied = 0;
+    uint32_t crc = 0xFFFFFFFFu;
+    CheckFileResult(SeekFile(reader.inputFile, 0));
+    ReadInputBlock();
+    while (!reader.sourceEof && copied < entryWriter.bytesFed) {
+        uint16_t count = static_cast<uint16_t>(
+            std::min<int32_t>(reader.sourceCount, entryWriter.bytesFed - copied));
+        for (uint16_t i = 0; i < count; ++i) {
+            crc = Crc32Update(archiveOutput.sourceBuffer[i], crc);
+        }
+        WriteArchiveBlock(archiveOutput.sourceBuffer, count);
+        copied += count;
+        ReadInputBlock();
+    }
+    copiedCrc = ~crc;
+    return copied;
+}
+
+}  // namespace
+
+bool OpenInputFile(std::string_view path) {
+    return OpenFile(path, openReadDenyNone, sourceReader.inputFile) == 0;
+}
+
+void CloseInputFile() {
+    CloseFile(sourceReader.inputFile);
+}
+
+void ReadInputBlock() {
+    SourceReader& reader = sourceReader;
+    uint16_t got = 0;
+    CheckFileResult(ReadFile(reader.inputFile, archiveOutput.sourceBuffer, creatorBufferSize, got));
+    reader.sourceCount = got;
+    reader.sourceEof = got == 0;
+    reader.sourcePos = 1;
+}
+
+void WriteLocalHeader(const FileNode& node) {
+    EntryWriter& writer = entryWriter;
+    writer.headerOffset = ArchivePosition();
+    LocalFileHeader& header = writer.entryHeader;
+    header = {};
+    header.versionNeeded = 10;
+    header.flags = 0;
+    header.method = methodShrunk;
+    header.modTime = node.fileTime;
+    header.modDate = node.fileDate;
+    header.crc32 = 0;
+    header.compressedSize = 0;
+    header.uncompressedSize = static_cast<uint32_t>(node.fileSize);
+    header.nameLength = node.nameLength;
+    header.extraLength = 0;
+    PutEntryHeader(node.FileName());
+}
+
+void FeedInputFile() {
+    SourceReader& reader = sourceReader;
+    EntryWriter& writer = entryWriter;
+    ReadInputBlock();
+    voraviState.firstByte = true;
+    writer.entryCrc = 0xFFFFFFFFu;
+    writer.bytesFed = 0;
+    CheckFileResult(GetFileSize(reader.inputFile, writer.inputSize));
+    writer.progressStep = std::max<int32_t>(writer.inputSize / 10, 1);
+    const uint8_t* source = archiveOutput.sourceBuffer;
+    while (!reader.sourceEof) {
+        if (reader.sourcePos > reader.sourceCount) {
+            ReadInputBlock();
+            continue;
+        }
+        for (; reader.sourcePos <= reader.sourceCount; ++reader.sourcePos) {
+            uint8_t b = source[reader.sourcePos - 1];
+            // A file past 2^31 - 1 bytes cannot be an entry; its count stops there.
+            if (writer.bytesFed == INT32_MAX) {
+                break;
+            }
+            int32_t k = writer.bytesFed + 1;
+            if (k % writer.progressStep == 0) {
+                ShowProgressFigure(ProgressFigure(k, writer.inputSize));
+            }
+            writer.entryCrc = Crc32Update(b, writer.entryCrc);
+            VoraviByte(b);
+            writer.bytesFed = k;
+        }
+        if (writer.bytesFed == INT32_MAX) {
+            break;
+        }
+    }
+    writer.entryCrc = ~writer.entryCrc;
+    VoraviByte(-1);
+}
+
+void FinishEntry(const FileNode& node) {
+    EntryWriter& writer = entryWriter;
+    LocalFileHeader& header = writer.entryHeader;
+    int32_t dataStart = writer.headerOffset + localHeaderSize + node.nameLength;
+    int32_t endPos = ArchivePosition();
+    int32_t compressedSize = endPos - dataStart;
+    header.crc32 = writer.entryCrc;
+    header.uncompressedSize = static_cast<uint32_t>(writer.bytesFed);
+    bool stored = compressedSize >= writer.bytesFed;
+    header.method = stored ? methodStored : methodShrunk;
+    header.compressedSize = static_cast<uint32_t>(stored ? writer.bytesFed : compressedSize);
+    SeekArchive(writer.headerOffset);
+    PutEntryHeader(node.FileName());
+    if (!stored) {
+        SeekArchive(ArchiveSize());
+        return;
+    }
+    uint32_t copiedCrc = 0;
+    int32_t copied = CopyStored(copiedCrc);
+    if (copied != writer.bytesFed || copiedCrc != writer.entryCrc) {
+        // The file changed since it was fed: the header describes what was copied.
+        header.crc32 = copiedCrc;
+        header.compressedSize = static_cast<uint32_t>(copied);
+        header.uncompressedSize = static_cast<uint32_t>(copied);
+        SeekArchive(writer.headerOffset);
+        PutEntryHeader(node.FileName());
+        SeekArchive(dataStart + copied);
+    }
+    // The shrunk data were at least as long as the copy: what lies beyond it goes.
+    CheckFileResult(TruncateFile(archiveOutput.archiveFile));
+}
+
+uint8_t CompressionFigureOf(int32_t uncompressedSize, int32_t compressedSize) {
+    if (uncompressedSize <= 0) {
+        return 0;
+    }
+    // 100 x saved / size to the nearest whole number, halves away from zero, in 64 bits.
+    int64_t saved = int64_t{uncompressedSize} - compressedSize;
+    int64_t size = uncompressedSize;
+    int64_t magnitude = (200 * (saved < 0 ? -saved : saved) + size) / (2 * size);
+    int64_t figure = saved < 0 ? -magnitude : magnitude;
+    return static_cast<uint8_t>(std::clamp<int64_t>(figure, 0, 100));
+}
+
+uint8_t EntryCompressionFigure() {
+    const LocalFileHeader& header = entryWriter.entryHeader;
+    return CompressionFigureOf(static_cast<int32_t>(header.uncompressedSize),
+                               static_cast<int32_t>(header.compressedSize));
+}
+
+void WriteCentralDirectory() {
+    LocalFileHeader& header = entryWriter.entryHeader;
+    uint16_t centralCount = 0;
+    int32_t centralStart = ArchivePosition();
+    std::array<uint8_t, centralHeaderSize + 255> central{};
+    int32_t localOffset = 0;
+    // Each pass reads one local header back and appends its central header. The walk ends
+    // where the entries end, and at anything that is not a whole entry of ours before it.
+    while (localOffset < centralStart) {
+        std::array<uint8_t, localHeaderSize> local{};
+        SeekArchive(localOffset);
+        if (ReadArchive(local.data(), localHeaderSize) != localHeaderSize ||
+            !std::equal(localHeaderSignature.begin(), localHeaderSignature.end(), local.begin())) {
+            break;
+        }
+        DecodeLocalHeader(local.data(), header);
+        int64_t next = int64_t{localOffset} + localHeaderSize + header.nameLength +
+                       header.extraLength + header.compressedSize;
+        if (header.nameLength > 255 || next > centralStart) {
+            break;
+        }
+        uint8_t* name = central.data() + centralHeaderSize;
+        if (ReadArchive(name, header.nameLength) != header.nameLength) {
+            break;
+        }
+        CentralFileHeader record;
+        record.versionMadeBy = header.versionNeeded;
+        record.versionNeeded = header.versionNeeded;
+        record.flags = header.flags;
+        record.method = header.method;
+        record.modTime = header.modTime;
+        record.modDate = header.modDate;
+        record.crc32 = header.crc32;
+        record.compressedSize = header.compressedSize;
+        record.uncompressedSize = header.uncompressedSize;
+        record.nameLength = header.nameLength;
+        record.extraLength = 0;
+        record.commentLength = 0;
+        record.diskNumberStart = 0;
+        record.internalAttributes = 0;
+        record.externalAttributes = 0x20;
+        record.localHeaderOffset = static_cast<uint32_t>(localOffset);
+        EncodeCentralHeader(record, central.data());
+        SeekArchive(ArchiveSize());
+        WriteArchiveBlock(central.data(),
+                          static_cast<uint16_t>(centralHeaderSize + header.nameLength));
+        ++centralCount;
+        localOffset = static_cast<int32_t>(next);
+    }
+    int32_t centralEnd = ArchiveSize();
+    SeekArchive(centralEnd);
+    EndOfCentralDir end;
+    end.entriesOnDisk = centralCount;
+    end.entriesTotal = centralCount;
+    end.centralDirSize = static_cast<uint32_t>(centralEnd - centralStart);
+    end.centralDirOffset = static_cast<uint32_t>(centralStart);
+    std::array<uint8_t, endOfCentralDirSize> bytes{};
+    EncodeEndOfCentralDir(end, bytes.data());
+    WriteArchiveBlock(bytes.data(), endOfCentralDirSize);
+}

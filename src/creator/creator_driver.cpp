@@ -1,0 +1,164 @@
+// The zekpak program from start to end.
+#include "creator/creator_driver.h"
+
+#include "creator/archive_output.h"
+#include "creator/archive_writer.h"
+#include "creator/file_list.h"
+#include "creator/voravi.h"
+#include "platform/command_line.h"
+#include "platform/console.h"
+#include "platform/dos_machine.h"
+#include "platform/dos_search.h"
+#include "platform/keyboard.h"
+#include "platform/program_end.h"
+#include "shared/filename.h"
+
+CreatorSettings creatorSettings;
+CreatorStatus creatorStatus;
+
+namespace {
+
+constexpr uint16_t progressColumn = 28;  // the field of the figures: columns 28 to 31
+
+void MoveCursorLeft4() {
+    uint16_t column = CursorColumn();
+    if (column > 4) {
+        SetCursor(static_cast<uint16_t>(column - 4), CursorRow());
+    }
+}
+
+// The overwrite question; returns only when the answer is Y or y.
+void ConfirmOverwrite() {
+    WriteConsoleName(creatorSettings.archiveName.View());
+    WriteConsole(" already exists!  Overwrite it (Y/N, Enter=N)? ");
+    uint8_t key = ReadKey();
+    char shown = static_cast<char>(key);
+    if (key != keyEnter && (key < 0x20 || key == 0x7F)) {
+        shown = '?';
+    }
+    WriteConsole(std::string_view(&shown, 1));
+    WriteConsole("\r\n\r\n");
+    if (key != 'Y' && key != 'y') {
+        WriteConsole("\r\nProgram aborted!\r\n");
+        ExitProgram(0);
+    }
+}
+
+void SkipFile(const FileNode& node) {
+    WriteConsole("Could not open ");
+    WriteConsoleName(node.FileName());
+    WriteConsole(".  Skipping this file ...\r\n");
+    creatorStatus.fileSkipped = true;
+}
+
+void BeginProcessingLine(const FileNode& node) {
+    WriteConsole("Processing ");
+    WriteConsoleName(node.FileName());
+    WriteConsole(" ");
+    // A name has at most 12 characters, so at least three dots follow; the bound keeps a
+    // screen narrower than the field from waiting forever for column 28.
+    for (uint16_t dots = 0; CursorColumn() < progressColumn && dots < progressColumn; ++dots) {
+        WriteConsole(".");
+    }
+    WriteConsole("    ");
+}
+
+void EndProcessingLine(uint8_t figure) {
+    MoveCursorLeft4();
+    ClearToEndOfLine();
+    WriteConsole(" done (compression = ");
+    WriteConsole(NumberText(figure, 2).View());
+    WriteConsole("%)\r\n");
+}
+
+}  // namespace
+
+int RunZekpak(int argc, const char* const* argv) {
+    StartDosMachine(argc, argv);
+    WriteConsole("\r\nZEKPAK  creates ZIP archives of shrunk files\r\n");
+    WriteConsole("Version " ZEK_VERSION " of 2026-12-22\r\n\r\n");
+    ParseArguments();
+    AllocCreatorBuffers();
+    AllocVoraviTables();
+    ProcessFileList();
+    FreeCreatorBuffers();
+    FreeVoraviTables();
+    ExitProgram(creatorStatus.fileSkipped ? 1 : 0);
+}
+
+void ShowCreatorUsage() {
+    WriteConsole("ZEKPAK.Exe\r\n");
+    WriteConsole("   Usage:   Zekpak zipfilename [filespec [...]]\r\n");
+    WriteConsole("\r\n");
+    WriteConsole("   A filespec is defined as [d:][\\path\\]name\r\n");
+    WriteConsole("   where 'name' may contain DOS wildcard characters.\r\n");
+    WriteConsole("\r\n");
+    WriteConsole("   Multiple filespecs may be entered up to a maximum of 20.\r\n");
+    WriteConsole("\r\n");
+    WriteConsole("   If no filespecs are entered, *.* is assumed.\r\n");
+    WriteConsole("\r\n");
+    ExitProgram(255);
+}
+
+void HaltWithError(const Text255& message) {
+    WriteConsole("\r\n\r\nVoravi.Exe\r\n   Error: ");
+    WriteConsoleName(message.View());
+    WriteConsole("\r\n   Program halted\r\n\r\n\r\n");
+    ExitProgram(128);
+}
+
+void ParseArguments() {
+    CreatorSettings& settings = creatorSettings;
+    uint16_t count = ParamCount();
+    if (count == 0) {
+        ShowCreatorUsage();
+    }
+    if (count > 21) {
+        WriteConsole("Too many command line parameters entered!\r\n");
+        ShowCreatorUsage();
+    }
+    settings.archiveName = UpperText(Text255(ParamStr(1)));
+    if (settings.archiveName.View().find('.') == std::string_view::npos) {
+        settings.archiveName.Append(".ZEK");
+    }
+    SearchRec search;
+    if (FindFirst(settings.archiveName.View(), 0x23, search) == 0) {
+        ConfirmOverwrite();
+    }
+    if (count == 1) {
+        settings.fileSpecs[0] = Text255("*.*");
+        settings.fileSpecCount = 1;
+    } else {
+        for (uint16_t n = 2; n <= count; ++n) {
+            settings.fileSpecs[n - 2u] = Text255(ParamStr(n));
+        }
+        settings.fileSpecCount = static_cast<uint16_t>(count - 1);
+    }
+    BuildFileList();
+}
+
+void ProcessFileList() {
+    if (fileList.first == nullptr) {
+        WriteConsole("\r\nThere are no files to shrink!\r\n\r\n");
+        ExitProgram(0);
+    }
+    CreateArchiveFile();
+    for (const FileNode* node = fileList.first; node != nullptr; node = node->next) {
+        Text255 path = Text255(node->DirPath()) + node->FileName();
+        // A directory cut to fit the node would name another one: such a file is never
+        // opened.
+        if (node->dirPathCut || !OpenInputFile(path.View())) {
+            SkipFile(*node);
+            continue;
+        }
+        BeginProcessingLine(*node);
+        ResetDictionary();
+        WriteLocalHeader(*node);
+        FeedInputFile();
+        FinishEntry(*node);
+        CloseInputFile();
+        EndProcessingLine(EntryCompressionFigure());
+    }
+    WriteCentralDirectory();
+    CloseArchiveFile();
+}

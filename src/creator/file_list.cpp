@@ -1,0 +1,115 @@
+// The sorted file list.
+#include "creator/file_list.h"
+
+#include <algorithm>
+#include <new>
+
+#include "creator/creator_driver.h"
+#include "platform/dos_files.h"
+#include "shared/filename.h"
+#include "shared/mem_block.h"
+
+FileList fileList;
+
+namespace {
+
+// The directory of a filespec as typed, up to and including its last "\" or ":", however
+// long: a directory cut to fit would name another one.
+Text255 SpecDirectory(const Text255& spec) {
+    std::string_view text = spec.View();
+    size_t end = text.find_last_of("\\:");
+    return end == std::string_view::npos ? Text255() : Text255(text.substr(0, end + 1));
+}
+
+void TakeFound(FileNode& node, const Text255& dirPath, const FoundEntry& found) {
+    node.dirLength = std::min<uint8_t>(dirPath.length, fileNodeDirLimit);
+    std::copy_n(dirPath.chars.begin(), node.dirLength, node.dirChars.begin());
+    node.dirPathCut = dirPath.length > fileNodeDirLimit;
+    node.fileSize = found.size;
+    node.fileDate = found.date;
+    node.fileTime = found.time;
+}
+
+}  // namespace
+
+bool NameBefore(std::string_view a, std::string_view b) {
+    size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        uint8_t x = static_cast<uint8_t>(a[i]);
+        uint8_t y = static_cast<uint8_t>(b[i]);
+        if (x != y) {
+            return x < y;
+        }
+    }
+    return a.size() < b.size();
+}
+
+void BuildFileList() {
+    const CreatorSettings& settings = creatorSettings;
+    fileList = {};
+    for (uint16_t i = 0; i < settings.fileSpecCount; ++i) {
+        const Text255& spec = settings.fileSpecs[i];
+        Text255 dir = UpperText(SpecDirectory(spec));
+        SearchRec search;
+        for (uint16_t result = FindFirst(spec.View(), 0x23, search); result == 0;
+             result = FindNext(search)) {
+            Text255 fullName = dir + search.found.name;
+            // The archive by name (both sides fully expanded), and by identity: a link to it
+            // or another spelling of its path.
+            if (MatchFileSpec(fullName, settings.archiveName) ||
+                SameFile(fullName.View(), settings.archiveName.View())) {
+                continue;
+            }
+            InsertFileNode(dir, search.found);
+        }
+    }
+}
+
+void InsertFileNode(const Text255& dirPath, const FoundEntry& found) {
+    FileList& list = fileList;
+    MemBlock block = nullptr;
+    if (AllocBlock(block, sizeof(FileNode)) != 0) {
+        HaltWithError("Not enough memory to process all filenames!");
+    }
+    FileNode* node = new (block) FileNode;
+    TakeFound(*node, dirPath, found);
+    node->nameLength = static_cast<uint8_t>(std::min<size_t>(found.name.size(), 12));
+    std::copy_n(found.name.begin(), node->nameLength, node->nameChars.begin());
+    std::string_view name = node->FileName();
+
+    // The place is the one a walk from the head finds; the list is strictly ascending, so
+    // a name after the last node's goes straight to the end.
+    FileNode* cur = nullptr;
+    if (list.first == nullptr) {
+        list.first = node;
+        list.last = node;
+        ++list.nodeCount;
+        return;
+    }
+    if (NameBefore(name, list.first->FileName())) {
+        node->next = list.first;
+        list.first = node;
+        ++list.nodeCount;
+        return;
+    }
+    cur = NameBefore(list.last->FileName(), name) || list.last->FileName() == name ? list.last
+                                                                                   : list.first;
+    for (;;) {
+        if (cur->FileName() == name) {
+            // The file found later replaces the one found earlier.
+            TakeFound(*cur, dirPath, found);
+            FreeBlock(block);
+            return;
+        }
+        if (cur->next == nullptr || NameBefore(name, cur->next->FileName())) {
+            node->next = cur->next;
+            cur->next = node;
+            if (node->next == nullptr) {
+                list.last = node;
+            }
+            ++list.nodeCount;
+            return;
+        }
+        cur = cur->next;
+    }
+}

@@ -1,0 +1,44 @@
+// The creator's file list: one node per distinct file name, each node a memory block of its
+// own, kept in strictly ascending byte order of the names, without the archive itself.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/dos_search.h"
+#include "shared/text255.h"
+
+constexpr uint8_t fileNodeDirLimit = 64;
+
+struct FileNode {
+    std::array<char, fileNodeDirLimit> dirChars{};  // upper case, with its trailing "\" or ":"
+    uint8_t dirLength = 0;                          // 0..64; 0 is the current directory
+    bool dirPathCut = false;           // the directory was longer than 64: the file is never opened
+    std::array<char, 12> nameChars{};  // as the search reports it: upper case, NAME.EXT
+    uint8_t nameLength = 0;            // 1..12
+    int32_t fileSize = 0;              // bytes, as the search reports it
+    uint16_t fileDate = 0;             // DOS packed
+    uint16_t fileTime = 0;             // DOS packed
+    FileNode* next = nullptr;          // the node with the next greater name
+
+    std::string_view DirPath() const { return {dirChars.data(), dirLength}; }
+    std::string_view FileName() const { return {nameChars.data(), nameLength}; }
+};
+
+struct FileList {
+    FileNode* first = nullptr;  // the smallest name; nullptr while empty
+    FileNode* last = nullptr;   // the greatest name: searches come sorted, so most go here
+    uint32_t nodeCount = 0;
+};
+extern FileList fileList;
+
+// Whether name a comes before b: byte by byte as unsigned bytes, a prefix first.
+bool NameBefore(std::string_view a, std::string_view b);
+// Every file that a filespec of creatorSettings finds with mask 23h, in filespec order,
+// less the archive itself (by name and by device and inode). A node that cannot be had
+// ends the program through HaltWithError.
+void BuildFileList();
+// One found file under dirPath (upper case; more than 64 characters mark the node cut). A
+// name already listed takes the new directory, size, date and time; the new block is freed.
+void InsertFileNode(const Text255& dirPath, const FoundEntry& found);

@@ -1,0 +1,62 @@
+// The Voravi compressor: LZW over a dictionary tree of first-child and next-sibling links,
+// codes of 9 to 13 bits written low bit first, 256,1 to widen and 256,2 to free every leaf.
+// Codes 0..255 are the roots (single bytes), 256 the control code, 257..8191 strings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "shared/mem_block.h"
+
+constexpr uint16_t voraviCodeCount = 8192;
+constexpr uint16_t voraviFirstFree = 257;
+constexpr uint16_t voraviControlCode = 256;
+constexpr uint8_t voraviMaxWidth = 13;
+
+// Codes 0..8191, one array per node field: 2 + 2 + 1 bytes per code fill the 40960-byte
+// dictionary block exactly. A node's parent is implicit: the node whose child list holds it.
+struct VoraviNodes {
+    int16_t* firstChild = nullptr;   // first node whose string extends this one, or -1
+    int16_t* nextSibling = nullptr;  // next node on the same child list, or -1
+    uint8_t* suffixByte = nullptr;   // the byte this node appends to its parent's string
+};
+
+// Every code 257..8191 is either on exactly one child list (in use) or in freeCodes from
+// nextFreeIndex on, never both.
+struct VoraviTables {
+    MemBlock dictionary = nullptr;      // 40960 bytes: the three node arrays
+    MemBlock freeCodesBlock = nullptr;  // 15870 bytes: positions 257..8191
+    VoraviNodes nodes;
+    uint16_t* freeCodes = nullptr;                // freeCodes[p - 257] is the code at position p
+    std::array<uint8_t, 1024> freedBits{};        // bit code mod 8 of byte code div 8: freed
+    std::array<int16_t, voraviCodeCount> path{};  // PruneLeaves: the nodes from a root down
+};
+extern VoraviTables voraviTables;
+
+struct VoraviState {
+    int16_t prefixCode = 0;                    // the code of the string matched so far
+    uint8_t codeWidth = 9;                     // bits of every code written now, 9..13
+    uint16_t maxCode = 511;                    // largest code that fits codeWidth bits
+    uint8_t bitBuffer = 0;                     // the output byte being filled, from bit 0 up
+    uint8_t bitCount = 0;                      // bits already in bitBuffer, 0..7
+    bool firstByte = true;                     // set by the caller before each file's first byte
+    bool tableFull = false;                    // no code left to hand out
+    uint16_t nextFreeIndex = voraviFirstFree;  // position of the next code; 8192: none left
+};
+extern VoraviState voraviState;
+
+// Both blocks are asked for; when either is refused, HaltWithError. Once per run.
+void AllocVoraviTables();
+void FreeVoraviTables();
+// Every node without links, roots with their byte, the free list 257..8191 in order.
+void ResetDictionary();
+// One byte 0..255 of the current file, or -1 for its end: the end writes the pending code
+// and the last partial byte and flushes the archive buffer (nothing for an empty file).
+void VoraviByte(int16_t value);
+
+// The steps of VoraviByte, open to tests.
+void PutCode(int16_t code);  // codeWidth bits low bit first; -1 writes the partial byte
+int16_t FindChild(int16_t parent, uint8_t byte);  // the first child with that byte, or -1
+void AddEntry(int16_t parent, uint8_t byte);      // the next free code, at the list's end
+void PartialClear();             // frees exactly the nodes that are leaves when it begins
+void PruneLeaves(int16_t node);  // iterative: a chain can be 7935 levels deep
