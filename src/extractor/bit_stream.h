@@ -19,38 +19,66 @@ extern BitStream bitStream;
 constexpr std::array<uint8_t, 9> lowBitMasks = {0, 1, 3, 7, 15, 31, 63, 127, 255};
 
 // The next field starts at bit 0 of the entry's first byte; bits left over are dropped.
-inline void RestartBitStream() { bitStream.restartPending = true; }
+inline void RestartBitStream() {
+    bitStream.restartPending = true;
+    bitStream.pendingCount = 0;
+}
 
-// The next n (1..16) bits as an unsigned number, or -1 once the data end before n bits
-// could be read (those bits are lost). The next byte is fetched as soon as the last bit of
-// the current one is handed out.
-inline int16_t ReadBits(uint8_t n) {
+// The general case of ReadBits: the field reaches the end of the current byte, so one to
+// three bytes are fetched. Each is fetched as soon as the one before it is used up, which
+// is also when the progress of the entry moves on.
+inline int16_t ReadBitsAcrossBytes(uint8_t n) {
     BitStream& stream = bitStream;
     if (stream.restartPending) {
         stream.lastFetched = GetCompressedByte();
         if (stream.lastFetched == -1) {
-            return -1;
+            return -1;  // no byte yet: the next call tries again
         }
         stream.pendingBits = static_cast<uint8_t>(stream.lastFetched);
         stream.pendingCount = 8;
         stream.restartPending = false;
     }
-    uint8_t remaining = n;
-    uint32_t value = 0;
-    while (remaining > 0 && stream.lastFetched != -1) {
-        uint8_t take = remaining < stream.pendingCount ? remaining : stream.pendingCount;
-        value |= static_cast<uint32_t>(stream.pendingBits & lowBitMasks[take]) << (n - remaining);
-        stream.pendingBits = static_cast<uint8_t>(stream.pendingBits >> take);
-        remaining = static_cast<uint8_t>(remaining - take);
-        stream.pendingCount = static_cast<uint8_t>(stream.pendingCount - take);
-        if (stream.pendingCount == 0) {
-            stream.lastFetched = GetCompressedByte();
-            if (stream.lastFetched == -1) {
-                break;
-            }
+    if (stream.lastFetched == -1) {
+        return -1;  // the data ended before: nothing more is delivered
+    }
+    uint32_t value = stream.pendingBits;
+    uint8_t got = stream.pendingCount;
+    while (got < n) {
+        stream.lastFetched = GetCompressedByte();
+        if (stream.lastFetched == -1) {
+            stream.pendingCount = 0;
+            return -1;  // cut short by the end of the data: its bits are lost
+        }
+        value |= static_cast<uint32_t>(stream.lastFetched) << got;
+        got = static_cast<uint8_t>(got + 8);
+    }
+    if (got == n) {
+        // The field ends with its byte: the next byte is fetched at once.
+        stream.lastFetched = GetCompressedByte();
+        if (stream.lastFetched == -1) {
+            stream.pendingCount = 0;
+        } else {
             stream.pendingBits = static_cast<uint8_t>(stream.lastFetched);
             stream.pendingCount = 8;
         }
+    } else {
+        uint8_t left = static_cast<uint8_t>(got - n);
+        stream.pendingBits = static_cast<uint8_t>(value >> n);
+        stream.pendingCount = left;
     }
-    return remaining == 0 ? static_cast<int16_t>(static_cast<uint16_t>(value)) : int16_t{-1};
+    return static_cast<int16_t>(static_cast<uint16_t>(value & ((1u << n) - 1)));
+}
+
+// The next n (1..16) bits as an unsigned number, or -1 once the data end before n bits
+// could be read (those bits are lost). The next byte is fetched as soon as the last bit of
+// the current one is handed out. A field inside the current byte costs one compare.
+inline int16_t ReadBits(uint8_t n) {
+    BitStream& stream = bitStream;
+    if (n < stream.pendingCount) {
+        uint8_t value = static_cast<uint8_t>(stream.pendingBits & lowBitMasks[n]);
+        stream.pendingBits = static_cast<uint8_t>(stream.pendingBits >> n);
+        stream.pendingCount = static_cast<uint8_t>(stream.pendingCount - n);
+        return value;
+    }
+    return ReadBitsAcrossBytes(n);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "support/extractor_fixture.h"
@@ -41,4 +42,75 @@ TEST_F(ExtractorTest, RestartDropsTheBitsOfThePreviousEntry) {
     EXPECT_EQ(ReadBits(3), 7);
     StartEntry(1, "\x02");
     EXPECT_EQ(ReadBits(2), 2);
+}
+
+namespace {
+
+// The bit stream read the plain way, one take at a time, counting the bytes fetched.
+struct ReferenceBits {
+    std::vector<uint8_t> data;
+    size_t fetched = 0;
+    bool restart = true;
+    uint8_t bits = 0, count = 0;
+    int last = -1;
+
+    int Fetch() { return fetched < data.size() ? data[fetched++] : (fetched++, -1); }
+
+    int Read(unsigned n) {
+        if (restart) {
+            last = Fetch();
+            if (last == -1) {
+                --fetched;  // nothing was there to count
+                return -1;
+            }
+            bits = static_cast<uint8_t>(last);
+            count = 8;
+            restart = false;
+        }
+        unsigned remaining = n;
+        unsigned value = 0;
+        while (remaining > 0 && last != -1) {
+            unsigned take = std::min<unsigned>(remaining, count);
+            value |= (bits & ((1u << take) - 1)) << (n - remaining);
+            bits = static_cast<uint8_t>(bits >> take);
+            remaining -= take;
+            count = static_cast<uint8_t>(count - take);
+            if (count == 0) {
+                last = Fetch();
+                if (last == -1) {
+                    break;
+                }
+                bits = static_cast<uint8_t>(last);
+                count = 8;
+            }
+        }
+        return remaining == 0 ? static_cast<int16_t>(value) : -1;
+    }
+};
+
+}  // namespace
+
+TEST_F(ExtractorTest, ReadBitsFetchesEachByteWhenThePreviousIsUsedUp) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<uint8_t> data(next() % 40);
+        for (uint8_t& b : data) {
+            b = static_cast<uint8_t>(next());
+        }
+        StartEntry(1, std::string(data.begin(), data.end()));
+        ReferenceBits reference{data};
+        for (int call = 0; call < 60; ++call) {
+            uint8_t width = static_cast<uint8_t>(1 + next() % 16);
+            int expected = reference.Read(width);
+            ASSERT_EQ(ReadBits(width), expected) << "round " << round << " call " << call;
+            size_t consumed = std::min(reference.fetched, data.size());
+            ASSERT_EQ(entryCounters.remainingCompressed,
+                      static_cast<int32_t>(data.size() - consumed))
+                << "round " << round << " call " << call;
+        }
+    }
 }
