@@ -83,6 +83,26 @@ void SkipForward(int32_t count) {
     FillInputBuffer();
 }
 
+int32_t ArchiveReadPosition() {
+    const ArchiveReader& reader = archiveReader;
+    int32_t position = 0;
+    uint16_t result = GetFilePosition(reader.archiveFile, position);
+    if (result != 0) {
+        ExitProgram(result);
+    }
+    return position - (reader.inputCount - reader.inputPos + 1);
+}
+
+void SeekArchive(int32_t offset) {
+    ArchiveReader& reader = archiveReader;
+    uint16_t result = SeekFile(reader.archiveFile, offset);
+    if (!ReportFileResult(result)) {
+        ExitProgram(result);
+    }
+    reader.archiveAtEnd = false;
+    FillInputBuffer();
+}
+
 bool ReadLocalHeader() {
     ArchiveReader& reader = archiveReader;
     if (reader.archiveAtEnd) {

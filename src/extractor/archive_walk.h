@@ -57,6 +57,12 @@ void ReadArchiveBytes(uint8_t* destination, uint16_t count);  // past the end ea
 // Moves the read position count (0 or more) bytes past the next undelivered byte: inside
 // the buffer, or by one seek and one fill. A failed seek ends the program with DOS's code.
 void SkipForward(int32_t count);
+// The archive offset of the next undelivered byte. A failed position query ends the
+// program with DOS's code.
+int32_t ArchiveReadPosition();
+// Moves the read position back or forth to `offset`, by one seek and one fill. A failed
+// seek ends the program with DOS's code.
+void SeekArchive(int32_t offset);
 // The next local header into currentEntry; false at the central directory or the end.
 bool ReadLocalHeader();
 void WalkArchive();  // every entry in turn: selected ones extracted, the rest skipped

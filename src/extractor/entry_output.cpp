@@ -127,6 +127,60 @@ void SkipUndecodable(std::string_view why) {
     extractorStatus.entryFailed = true;
 }
 
+// The counters, the CRC register and the bit stream as the entry's data begin.
+void StartEntryData() {
+    const CurrentEntry& entry = currentEntry;
+    EntryCounters& counters = entryCounters;
+    outputWriter.runningCrc = 0xFFFFFFFFu;
+    counters.remainingCompressed = entry.compressedSize;
+    RestartBitStream();
+    outputWriter.outputCount = 0;
+    counters.progressUnit = entry.compressedSize / 10 == 0 ? 1 : entry.compressedSize / 10;
+    counters.nextProgressAt = entry.compressedSize - entry.compressedSize % counters.progressUnit;
+}
+
+// The entry decoded once more from its first compressed byte into an emptied output file.
+void DecodeImplodedAgain(int32_t dataStart, uint8_t minMatch) {
+    OutputWriter& writer = outputWriter;
+    SeekArchive(dataStart);
+    writer.outputPos = 1;
+    uint16_t result = SeekFile(writer.outputFile, 0);
+    if (result == 0) {
+        result = TruncateFile(writer.outputFile);
+    }
+    if (!ReportFileResult(result)) {
+        ExitProgram(result);
+    }
+    StartEntryData();
+    RestartUnimplode(minMatch);
+    Unimplode();
+}
+
+// The first implode writers took the shortest copy from the dictionary size, every later
+// one from the tree count, and nothing in the entry says which wrote it. Where the two
+// differ, a reading that fails the CRC-32 is followed by one with the old rule; when that
+// fails as well, a third with the later rule leaves its bytes and its CRC-32 for the
+// warning.
+void ExtractImploded() {
+    const CurrentEntry& entry = currentEntry;
+    uint8_t standardMinMatch = unimplodeTables.minMatch;
+    uint8_t oldMinMatch = DictionaryMinMatch(entry.flags);
+    if (oldMinMatch == standardMinMatch) {
+        Unimplode();
+        return;
+    }
+    int32_t dataStart = ArchiveReadPosition();
+    Unimplode();
+    if (~outputWriter.runningCrc == entry.crc32) {
+        return;
+    }
+    DecodeImplodedAgain(dataStart, oldMinMatch);
+    if (!unimplodeTables.readingFailed && ~outputWriter.runningCrc == entry.crc32) {
+        return;
+    }
+    DecodeImplodedAgain(dataStart, standardMinMatch);
+}
+
 bool AskOverwrite() {
     WriteConsole("WARNING: ");
     WriteConsoleName(entryCounters.entryPath.View());
@@ -195,12 +249,7 @@ void ExtractEntry() {
     const CurrentEntry& entry = currentEntry;
     OutputWriter& writer = outputWriter;
     EntryCounters& counters = entryCounters;
-    writer.runningCrc = 0xFFFFFFFFu;
-    counters.remainingCompressed = entry.compressedSize;
-    RestartBitStream();
-    writer.outputCount = 0;
-    counters.progressUnit = entry.compressedSize / 10 == 0 ? 1 : entry.compressedSize / 10;
-    counters.nextProgressAt = entry.compressedSize - entry.compressedSize % counters.progressUnit;
+    StartEntryData();
     switch (entry.method) {
         case 0:
             while (counters.remainingCompressed > 0) {
@@ -217,7 +266,7 @@ void ExtractEntry() {
             Unreduce();
             break;
         case 6:
-            Unimplode();
+            ExtractImploded();
             break;
         default:
             break;

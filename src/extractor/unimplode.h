@@ -5,6 +5,94 @@
 
 #include <cstdint>
 
-bool AllocUnimplodeTables();  // every block requested; all released again on any failure
-void FreeUnimplodeTables();   // passes over blocks never obtained
-void Unimplode();  // decodes the current entry; a bad tree or code stops the program
+#include "extractor/bit_stream.h"
+#include "shared/mem_block.h"
+
+// A link is -1 (empty), a symbol (at or below the tree's limit), or the number of another
+// node of the same tree (above the limit, at most the root).
+struct TreeNode {
+    int16_t zeroChild = -1;  // followed on a 0 bit
+    int16_t oneChild = -1;   // followed on a 1 bit
+};
+static_assert(sizeof(TreeNode) == 4);
+
+// A decoding tree in a block of (root + 1) nodes. Internal nodes are handed out from the root
+// downwards; numbers at or below the limit stand for symbols, so the limit + 1 nodes above
+// it, the root included, are all the room there is.
+struct ShannonFanoTree {
+    MemBlock block = nullptr;  // (root + 1) x 4 bytes, every byte FFh when obtained
+    TreeNode* nodes = nullptr;
+    int16_t root = 0;      // 511 for literals, 127 for lengths and distances
+    int16_t limit = 0;     // (root + 1) / 2 - 1: the highest symbol
+    int16_t nextNode = 0;  // the next internal node handed out; root - 1 first
+};
+
+// One symbol's working record while a tree is built.
+struct TreeEntry {
+    uint8_t bitLength = 0;  // 1..16
+    uint8_t symbol = 0;     // numbered in the order of the description
+    uint16_t code = 0;      // right-aligned: the bitLength low bits
+};
+static_assert(sizeof(TreeEntry) == 4);
+
+struct UnimplodeTables {
+    ShannonFanoTree literalTree{nullptr, nullptr, 511, 255, 510};  // only with three trees
+    ShannonFanoTree lengthTree{nullptr, nullptr, 127, 63, 126};
+    ShannonFanoTree distanceTree{nullptr, nullptr, 127, 63, 126};
+    MemBlock entryBlock = nullptr;  // 1024 bytes: 256 tree entries
+    TreeEntry* treeEntries = nullptr;
+    uint8_t entryCount = 0;  // entries of the tree being read; wraps from 255 to 0
+    uint8_t treeCount = 2;   // 3 with flag bit 2 (a literal tree)
+    uint8_t minMatch = 2;    // the shortest copy: treeCount, unless a second reading says
+    // A second reading (another minMatch) ends quietly at a bad code instead of stopping the
+    // program; readingFailed then tells that its bytes are wrong.
+    bool secondReading = false;
+    bool readingFailed = false;
+    int32_t outputEnd = 0;  // decoding stops once outputCount reaches it
+};
+extern UnimplodeTables unimplodeTables;
+
+// The shortest copy of the first implode writers, taken from the dictionary size (3 with the
+// 8K dictionary of flag bit 1, else 2); every later writer takes it from the tree count.
+constexpr uint8_t DictionaryMinMatch(uint16_t flags) {
+    return (flags & 0x0002) != 0 ? 3 : 2;
+}
+
+// windowSize from flag bit 1, treeCount and minMatch from flag bit 2; requests every block
+// (trees filled with FFh) even after a refusal, and on any refusal releases them all and
+// returns false.
+bool AllocUnimplodeTables();
+void FreeUnimplodeTables();  // passes over blocks never obtained
+// Decodes the current entry: the trees first, then literals and copies while outputCount is
+// below uncompressedSize. A tree description that collides, needs more nodes than its tree
+// has, or describes more symbols than it holds, and (except in a second reading) a code
+// that reaches an empty link, print their message and stop the program.
+void Unimplode();
+// Prepares the current entry for one more decoding from its first bit: every tree empty,
+// the given minMatch, and a bad code ending that reading quietly.
+void RestartUnimplode(uint8_t minMatch);
+
+// The tree descriptions of the entry, in the order literal (with three trees), length,
+// distance; every tree must be empty.
+void ReadTrees();
+
+// A code that reached an empty link: a line break and the fatal stop; in a second reading
+// the reading is marked failed and ends after the current element, and the symbol is 0.
+uint16_t MeetBadCode();
+
+// The next symbol coded by `tree`, one bit at a time, the first bit deciding at the root.
+// Data that have ended read as 1 bits.
+inline uint16_t DecodeSymbol(const ShannonFanoTree& tree) {
+    const TreeNode* nodes = tree.nodes;
+    const int16_t limit = tree.limit;
+    int16_t node = tree.root;
+    while (node > limit) {
+        const TreeNode& at = nodes[node];
+        int16_t link = (ReadBits(1) & 1) != 0 ? at.oneChild : at.zeroChild;
+        if (link == -1) [[unlikely]] {
+            return MeetBadCode();
+        }
+        node = link;
+    }
+    return static_cast<uint16_t>(node);
+}

@@ -1,6 +1,119 @@
-// Placeholder until the reduced methods are decoded: the tables are never had.
+// The Unreduce tables, the DLE machine and the decoder.
 #include "extractor/unreduce.h"
 
-bool AllocUnreduceTables() { return false; }
-void FreeUnreduceTables() {}
-void Unreduce() {}
+#include <cstring>
+
+#include "extractor/archive_walk.h"
+#include "extractor/bit_stream.h"
+#include "extractor/entry_output.h"
+#include "extractor/window.h"
+
+UnreduceTables unreduceTables;
+ReducedExpansion reducedExpansion;
+
+namespace {
+
+constexpr uint16_t followerBlockSize = 256 * 2 + 256 * followerSetCapacity;
+static_assert(followerBlockSize == 8704);
+
+// The low bits of the byte after a DLE that carry the length, by compression factor 1..4;
+// the bits above them are the high bits of the distance.
+constexpr std::array<uint8_t, 5> lengthMasks = {0, 0x7F, 0x3F, 0x1F, 0x0F};
+
+// The next byte of the DLE machine's input: plain 8 bits when the set of `last` is empty or
+// the flag bit is 1 (also at the end of the data, which reads as -1), else an index into it.
+inline uint8_t ReadReducedByte(uint8_t last) {
+    const FollowerSets& sets = unreduceTables.followerSets;
+    uint16_t count = sets.followerCount[last];
+    if (count == 0 || ReadBits(1) != 0) {
+        return static_cast<uint8_t>(ReadBits(8));
+    }
+    // An index at or past the followers read (a count that is not a power of two, or -1
+    // when the data end inside it) names no follower: it yields 0, as a cleared set would.
+    uint16_t index = static_cast<uint16_t>(ReadBits(FollowerIndexWidth(count)));
+    return index < count ? sets.followers[followerSetCapacity * last + index] : uint8_t{0};
+}
+
+inline void ExpandReducedByte(uint8_t x, uint8_t compressionFactor) {
+    ReducedExpansion& expansion = reducedExpansion;
+    uint8_t lengthMask = lengthMasks[compressionFactor];
+    switch (expansion.expandState) {
+        case 0:
+            if (x == reducedDle) {
+                expansion.expandState = 1;
+            } else {
+                PutWindowByte(x);
+            }
+            break;
+        case 1:
+            if (x == 0) {
+                PutWindowByte(reducedDle);
+                expansion.expandState = 0;
+            } else {
+                expansion.matchByte = x;
+                expansion.matchLength = x & lengthMask;
+                expansion.expandState = expansion.matchLength == lengthMask ? 2 : 3;
+            }
+            break;
+        case 2:
+            expansion.matchLength = static_cast<uint16_t>(expansion.matchLength + x);
+            expansion.expandState = 3;
+            break;
+        default: {
+            // 1..4096 back; the whole copy is written even past uncompressedSize.
+            uint16_t distance = static_cast<uint16_t>(
+                (expansion.matchByte >> (8 - compressionFactor)) * 256 + x + 1);
+            CopyFromWindow(distance, static_cast<uint16_t>(expansion.matchLength + 3));
+            expansion.expandState = 0;
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+bool AllocUnreduceTables() {
+    UnreduceTables& tables = unreduceTables;
+    if (AllocBlock(tables.followerBlock, followerBlockSize) != 0) {
+        return false;
+    }
+    std::memset(tables.followerBlock, 0, followerBlockSize);
+    tables.followerSets.followerCount = reinterpret_cast<uint16_t*>(tables.followerBlock);
+    tables.followerSets.followers = tables.followerBlock + 256 * 2;
+    window.windowSize = 4096;
+    return AllocBlock(window.window, window.windowSize) == 0;
+}
+
+void FreeUnreduceTables() {
+    FreeBlock(unreduceTables.followerBlock);
+    unreduceTables = {};
+    FreeBlock(window.window);
+}
+
+void Unreduce() {
+    const FollowerSets& sets = unreduceTables.followerSets;
+    // Sets are sent from byte 255 down to 0; a count is 6 bits, its followers 8 bits each.
+    for (int s = 255; s >= 0; --s) {
+        uint8_t n = static_cast<uint8_t>(ReadBits(6));
+        uint16_t offset = static_cast<uint16_t>(followerSetCapacity * s);
+        for (uint8_t i = 0; i < n; ++i) {
+            uint8_t follower = static_cast<uint8_t>(ReadBits(8));
+            // Counts above 32 (corrupt data, or 255 when the data end here) still use up
+            // their bytes; only the first 32 fit the set.
+            if (i < followerSetCapacity) {
+                sets.followers[offset + i] = follower;
+            }
+        }
+        sets.followerCount[s] = n < followerSetCapacity ? n : followerSetCapacity;
+    }
+    ResetWindow();
+    uint8_t compressionFactor = static_cast<uint8_t>(currentEntry.method - 1);
+    const int32_t size = currentEntry.uncompressedSize;
+    // The byte that enters the machine, not the bytes it writes, selects the next set.
+    uint8_t last = 0;
+    while (outputWriter.outputCount < size) {
+        uint8_t x = ReadReducedByte(last);
+        ExpandReducedByte(x, compressionFactor);
+        last = x;
+    }
+}

@@ -3,8 +3,59 @@
 // and the bytes pass through the DLE machine that turns DLE sequences into copies.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
-bool AllocUnreduceTables();  // the follower sets, then the 4096-byte window
-void FreeUnreduceTables();   // passes over blocks never obtained
-void Unreduce();             // decodes the current entry; reports nothing
+#include "shared/mem_block.h"
+
+constexpr uint8_t reducedDle = 0x90;          // begins a copy; DLE 0 is the byte 90h itself
+constexpr uint16_t followerSetCapacity = 32;  // followers a set can hold
+
+// The 256 follower sets, indexed by the byte the followers follow, one array per field:
+// 256 counts of 2 bytes and 256 x 32 followers fill the 8704-byte block exactly.
+struct FollowerSets {
+    uint16_t* followerCount = nullptr;  // 0..32
+    uint8_t* followers = nullptr;       // followers[32 * s + i], i from 0
+};
+
+struct UnreduceTables {
+    MemBlock followerBlock = nullptr;  // 8704 bytes, cleared when obtained
+    FollowerSets followerSets;
+};
+extern UnreduceTables unreduceTables;
+
+// The DLE machine: state 0 plain bytes, 1 after a DLE, 2 waiting for the extra length byte,
+// 3 waiting for the low byte of the distance.
+struct ReducedExpansion {
+    uint8_t expandState = 0;   // 0..3; ResetWindow sets 0
+    uint8_t matchByte = 0;     // the byte after the DLE; its high bits are the distance's
+    uint16_t matchLength = 0;  // the copy has matchLength + 3 bytes
+};
+extern ReducedExpansion reducedExpansion;
+
+// The bits that index a set of n (1..32) followers: those of n - 1, at least 1.
+constexpr std::array<uint8_t, followerSetCapacity + 1> followerIndexWidths = [] {
+    std::array<uint8_t, followerSetCapacity + 1> widths{};
+    for (uint16_t n = 0; n <= followerSetCapacity; ++n) {
+        uint8_t width = 1;
+        while (n > 0 && (1u << width) < n) {
+            ++width;
+        }
+        widths[n] = width;
+    }
+    return widths;
+}();
+static_assert(followerIndexWidths[2] == 1 && followerIndexWidths[3] == 2 &&
+              followerIndexWidths[17] == 5 && followerIndexWidths[32] == 5);
+inline uint8_t FollowerIndexWidth(uint16_t n) {
+    return followerIndexWidths[n];
+}
+
+// The follower sets (8704 bytes, cleared), then windowSize := 4096 and the window; false
+// when a block is refused, and nothing after the follower sets is asked for when they are.
+bool AllocUnreduceTables();
+void FreeUnreduceTables();  // passes over blocks never obtained
+// Reads the follower sets, then decodes the current entry with the factor of its method
+// (method - 1) while outputCount is below uncompressedSize. Reports nothing: wrong data make
+// wrong bytes, and data that end early read as 1 bits.
+void Unreduce();

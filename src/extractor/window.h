@@ -1,5 +1,6 @@
 // The ring of the last windowSize bytes written for the current entry, shared by Unreduce
-// and Unimplode: copies reach back into it. Before an entry's first byte it is all zeros.
+// and Unimplode: their copies reach back into it. Before an entry's first byte it is all
+// zeros, so a copy from before the start writes zeros.
 #pragma once
 
 #include <cstdint>
@@ -8,17 +9,33 @@
 #include "shared/mem_block.h"
 
 struct Window {
-    MemBlock window = nullptr;  // windowSize bytes, a block of its own
-    uint16_t windowPos = 0;     // 0..windowSize - 1, where the next byte goes
+    MemBlock window = nullptr;   // windowSize bytes, a block of its own
+    uint16_t windowPos = 0;      // 0..windowSize - 1, where the next byte goes
     uint16_t windowSize = 4096;  // 4096, or 8192 for imploded entries with flag bit 1
 };
 extern Window window;
 
-void ResetWindow();  // all zeros, windowPos 0, and the expansion state of Unreduce to 0
+// Every byte of the window 0, windowPos 0, and no DLE sequence of Unreduce open. Needs the
+// window block.
+void ResetWindow();
 
+// The byte to the output file and into the ring. Both window sizes are powers of two, so
+// "modulo windowSize" is a mask.
 inline void PutWindowByte(uint8_t b) {
     Window& ring = window;
     PutOutputByte(b);
     ring.window[ring.windowPos] = b;
-    ring.windowPos = static_cast<uint16_t>((ring.windowPos + 1) % ring.windowSize);
+    ring.windowPos = static_cast<uint16_t>((ring.windowPos + 1) & (ring.windowSize - 1));
+}
+
+// `length` bytes from `distance` (1..windowSize) bytes back, one at a time, so that a copy
+// longer than its distance repeats the bytes it has just written.
+inline void CopyFromWindow(uint16_t distance, uint16_t length) {
+    Window& ring = window;
+    uint16_t mask = static_cast<uint16_t>(ring.windowSize - 1);
+    uint16_t from = static_cast<uint16_t>((ring.windowPos - distance) & mask);
+    for (uint16_t i = 0; i < length; ++i) {
+        PutWindowByte(ring.window[from]);
+        from = static_cast<uint16_t>((from + 1) & mask);
+    }
 }
