@@ -1,6 +1,9 @@
 // Extraction of one selected entry into the output path.
 #include "extractor/entry_output.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "extractor/archive_walk.h"
 #include "extractor/bit_stream.h"
 #include "extractor/unimplode.h"
@@ -41,7 +44,9 @@ bool LeavesOutputPath(const Text255& name) {
     return false;
 }
 
-void SkipEntryData() { SkipForward(currentEntry.compressedSize); }
+void SkipEntryData() {
+    SkipForward(currentEntry.compressedSize);
+}
 
 void CouldNotOpen(std::string_view path) {
     WriteConsole("Could not open output file ");
@@ -144,6 +149,7 @@ void DecodeImplodedAgain(int32_t dataStart, uint8_t minMatch) {
     OutputWriter& writer = outputWriter;
     SeekArchive(dataStart);
     writer.outputPos = 1;
+    writer.crcPos = 1;
     uint16_t result = SeekFile(writer.outputFile, 0);
     if (result == 0) {
         result = TruncateFile(writer.outputFile);
@@ -171,14 +177,53 @@ void ExtractImploded() {
     }
     int32_t dataStart = ArchiveReadPosition();
     Unimplode();
+    FoldOutputCrc();
     if (~outputWriter.runningCrc == entry.crc32) {
         return;
     }
     DecodeImplodedAgain(dataStart, oldMinMatch);
+    FoldOutputCrc();
     if (!unimplodeTables.readingFailed && ~outputWriter.runningCrc == entry.crc32) {
         return;
     }
     DecodeImplodedAgain(dataStart, standardMinMatch);
+}
+
+// Stored data go from the archive buffer to the output buffer a run at a time. A run ends
+// before the byte that shows the next percentage and where either buffer ends, so figures,
+// fills and writes come exactly where they would byte by byte. Bytes past the end of the
+// archive are FFh.
+void CopyStored() {
+    EntryCounters& counters = entryCounters;
+    ArchiveReader& reader = archiveReader;
+    while (counters.remainingCompressed > 0) {
+        int64_t run = counters.remainingCompressed;
+        if (counters.nextProgressAt >= 0) {
+            run = std::min<int64_t>(
+                run, int64_t{counters.remainingCompressed} - counters.nextProgressAt);
+        }
+        bool fromBuffer = !reader.archiveAtEnd && reader.inputPos <= reader.inputCount;
+        if (run == 0 || (!fromBuffer && !reader.archiveAtEnd)) {
+            PutOutputByte(static_cast<uint8_t>(GetCompressedByte()));
+            continue;
+        }
+        if (fromBuffer) {
+            run = std::min<int64_t>(run, int64_t{reader.inputCount} - reader.inputPos + 1);
+            PutOutputBytes(reader.inputBuffer + reader.inputPos - 1, static_cast<size_t>(run));
+            reader.inputPos = static_cast<uint16_t>(reader.inputPos + run);
+        } else {
+            OutputWriter& writer = outputWriter;
+            run = std::min<int64_t>(run, outputBufferSize + 1 - writer.outputPos);
+            std::memset(writer.outputBuffer + writer.outputPos - 1, 0xFF, static_cast<size_t>(run));
+            writer.outputPos = static_cast<uint16_t>(writer.outputPos + run);
+            writer.outputCount = static_cast<int32_t>(static_cast<uint32_t>(writer.outputCount) +
+                                                      static_cast<uint32_t>(run));
+            if (writer.outputPos > outputBufferSize) {
+                FlushOutputBuffer();
+            }
+        }
+        counters.remainingCompressed = static_cast<int32_t>(counters.remainingCompressed - run);
+    }
 }
 
 bool AskOverwrite() {
@@ -242,6 +287,7 @@ bool CreateOutputFile() {
         return false;
     }
     outputWriter.outputPos = 1;
+    outputWriter.crcPos = 1;
     return true;
 }
 
@@ -252,9 +298,7 @@ void ExtractEntry() {
     StartEntryData();
     switch (entry.method) {
         case 0:
-            while (counters.remainingCompressed > 0) {
-                PutOutputByte(static_cast<uint8_t>(GetCompressedByte()));
-            }
+            CopyStored();
             break;
         case 1:
             Unshrink();
@@ -272,6 +316,7 @@ void ExtractEntry() {
             break;
     }
     ReleaseMethodTables();
+    FoldOutputCrc();
     writer.runningCrc = ~writer.runningCrc;
     if (writer.runningCrc != entry.crc32) {
         WriteConsole("\r\nWARNING: File ");
@@ -294,11 +339,20 @@ void CloseOutputFile() {
     }
 }
 
+void FoldOutputCrc() {
+    OutputWriter& writer = outputWriter;
+    writer.runningCrc =
+        Crc32UpdateBlock(writer.outputBuffer + writer.crcPos - 1,
+                         size_t{writer.outputPos} - writer.crcPos, writer.runningCrc);
+    writer.crcPos = writer.outputPos;
+}
+
 void FlushOutputBuffer() {
     OutputWriter& writer = outputWriter;
     if (writer.outputPos == 1) {
         return;
     }
+    FoldOutputCrc();
     uint16_t count = static_cast<uint16_t>(writer.outputPos - 1);
     uint16_t written = 0;
     uint16_t result = WriteFile(writer.outputFile, writer.outputBuffer, count, written);
@@ -309,6 +363,7 @@ void FlushOutputBuffer() {
         ExitProgram(result);
     }
     writer.outputPos = 1;
+    writer.crcPos = 1;
 }
 
 void ShowProgress() {

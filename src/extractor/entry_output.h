@@ -3,7 +3,9 @@
 // entry's date and time on the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "extractor/archive_walk.h"
 #include "platform/dos_files.h"
@@ -18,7 +20,10 @@ struct OutputWriter {
     MemBlock outputBuffer = nullptr;  // 8192 bytes, for the whole run
     uint16_t outputPos = 1;           // 1-based next free byte; 1 is empty
     int32_t outputCount = 0;          // bytes given to PutOutputByte for this entry
+    // The CRC-32 register over the bytes given so far, less those from crcPos on: they are
+    // taken in whole blocks when the buffer is flushed or the CRC is read.
     uint32_t runningCrc = 0xFFFFFFFFu;
+    uint16_t crcPos = 1;
 };
 extern OutputWriter outputWriter;
 
@@ -38,9 +43,10 @@ void ProcessSelectedEntry();
 bool CreateOutputFile();  // false after ReportFileResult printed the failure
 // Runs the entry's method, whose tables are held, releases them and checks the CRC-32.
 void ExtractEntry();
-void CloseOutputFile();   // flush, the entry's date and time, close
-void FlushOutputBuffer();  // a failed write prints its line and ends the program
-void ShowProgress();       // the percentage, four columns back on the "Extracting: " line
+void CloseOutputFile();           // flush, the entry's date and time, close
+void FlushOutputBuffer();         // a failed write prints its line and ends the program
+void FoldOutputCrc();             // runningCrc then covers every byte given so far
+void ShowProgress();              // the percentage, four columns back on the "Extracting: " line
 Text255 HexText(uint32_t value);  // eight upper-case hex digits and "h"
 
 // The entry's next compressed byte, or -1 once compressedSize bytes were delivered (a byte
@@ -60,11 +66,28 @@ inline int16_t GetCompressedByte() {
 
 inline void PutOutputByte(uint8_t b) {
     OutputWriter& writer = outputWriter;
-    writer.runningCrc = Crc32Update(b, writer.runningCrc);
     writer.outputBuffer[writer.outputPos - 1] = b;
     ++writer.outputPos;
-    ++writer.outputCount;
+    // 32-bit arithmetic as DOS does it, wrapping rather than overflowing.
+    writer.outputCount = static_cast<int32_t>(static_cast<uint32_t>(writer.outputCount) + 1u);
     if (writer.outputPos > outputBufferSize) {
         FlushOutputBuffer();
+    }
+}
+
+// The same as PutOutputByte for each byte in turn.
+inline void PutOutputBytes(const uint8_t* bytes, size_t count) {
+    OutputWriter& writer = outputWriter;
+    while (count > 0) {
+        size_t room = outputBufferSize + 1u - writer.outputPos;
+        size_t take = count < room ? count : room;
+        std::memcpy(writer.outputBuffer + writer.outputPos - 1, bytes, take);
+        writer.outputPos = static_cast<uint16_t>(writer.outputPos + take);
+        writer.outputCount = static_cast<int32_t>(static_cast<uint32_t>(writer.outputCount) + take);
+        bytes += take;
+        count -= take;
+        if (writer.outputPos > outputBufferSize) {
+            FlushOutputBuffer();
+        }
     }
 }
