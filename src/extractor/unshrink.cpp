@@ -25,14 +25,6 @@ constexpr uint16_t controlCode = 256;
     ExitProgram(128);
 }
 
-void Push(uint16_t value) {
-    UnshrinkTables& tables = unshrinkTables;
-    if (tables.stackTop >= codeCount) {
-        StackOverflow();
-    }
-    tables.decodeStack[tables.stackTop++] = value;
-}
-
 void WarnControlCode() {
     WriteConsole("\r\nEncountered code 256 not followed by 1 or 2!\r\n\r\n");
     WriteConsole("Press a key to continue ...");
@@ -121,6 +113,10 @@ void UnshrinkPartialClear() {
 void Unshrink() {
     UnshrinkTables& tables = unshrinkTables;
     UnshrinkNodes& nodes = tables.nodes;
+    // A string is built backwards, last byte first, from the top of the stack block down;
+    // its first byte then goes in front and the whole string is written as one block. The
+    // block holds 16384 bytes, room for the 8192 entries a string may have plus that byte.
+    uint8_t* const stringEnd = tables.stackBlock + 2 * codeCount;
     uint8_t width = 9;
     int16_t previous = ReadBits(width);
     if (previous == -1) {
@@ -151,25 +147,26 @@ void Unshrink() {
         if (static_cast<uint16_t>(code) >= codeCount) {
             FatalError("Invalid code encountered!");
         }
-        tables.stackTop = 0;
+        uint8_t* at = stringEnd;
         // A decoder learns each string one code late, so a code that is not defined yet can
         // only be the one being defined now: the previous string plus its own first byte.
         if (code >= firstFreeCode && nodes.parentCode[code] == -1) {
-            Push(first);
+            *--at = first;
             code = previous;
         }
         while (code >= firstFreeCode) {
             if (nodes.parentCode[code] == -1) {
                 FatalError("Invalid code encountered!");
             }
-            Push(nodes.codeByte[code]);
+            if (stringEnd - at >= codeCount) {
+                StackOverflow();  // only a cycle of parent links makes a string this long
+            }
+            *--at = nodes.codeByte[code];
             code = nodes.parentCode[code];
         }
         first = nodes.codeByte[code];
-        PutOutputByte(first);
-        while (tables.stackTop > 0) {
-            PutOutputByte(static_cast<uint8_t>(tables.decodeStack[--tables.stackTop]));
-        }
+        *--at = first;
+        PutOutputBytes(at, static_cast<size_t>(stringEnd - at));
         UnshrinkAddCode(previous, first);
         previous = current;
     }
