@@ -1,6 +1,8 @@
 // The Unshrink tables and decoder.
 #include "extractor/unshrink.h"
 
+#include <cstring>
+
 #include "extractor/bit_stream.h"
 #include "extractor/entry_output.h"
 #include "extractor/unzek_driver.h"
@@ -23,6 +25,23 @@ constexpr uint16_t controlCode = 256;
     WriteConsole(NumberText(codeCount, 0).View());
     WriteConsole(")!\r\n");
     ExitProgram(128);
+}
+
+// Most strings are short: one fixed 16-byte copy where both blocks have room for it (the
+// stack block has 16 bytes beyond the string's end, the output buffer is checked).
+inline void WriteString(const uint8_t* string, size_t length) {
+    OutputWriter& writer = outputWriter;
+    if (length > 16 || writer.outputPos + 16u > outputBufferSize + 1u) {
+        PutOutputBytes(string, length);
+        return;
+    }
+    std::memcpy(writer.outputBuffer + writer.outputPos - 1, string, 16);
+    writer.outputPos = static_cast<uint16_t>(writer.outputPos + length);
+    writer.outputCount = static_cast<int32_t>(static_cast<uint32_t>(writer.outputCount) +
+                                              static_cast<uint32_t>(length));
+    if (writer.outputPos > outputBufferSize) {
+        FlushOutputBuffer();
+    }
 }
 
 void WarnControlCode() {
@@ -86,28 +105,35 @@ void UnshrinkAddCode(int16_t parent, uint8_t byte) {
 
 void UnshrinkPartialClear() {
     UnshrinkTables& tables = unshrinkTables;
-    UnshrinkNodes& nodes = tables.nodes;
+    int16_t* const parentCode = tables.nodes.parentCode;
+    uint8_t* const codeByte = tables.nodes.codeByte;
+    uint16_t* const childCount = tables.nodes.childCount;
+    uint16_t* const listed = tables.decodeStack;
+    uint16_t* const freeList = tables.freeList;
     // Only codes childless when the clear begins are freed: a code that loses its last
-    // child below stays defined until a later clear.
-    tables.stackTop = 0;
+    // child below stays defined until a later clear. The list is made first for that.
+    size_t count = 0;
     for (uint16_t code = firstFreeCode; code < codeCount; ++code) {
-        if (nodes.childCount[code] == 0) {
-            tables.decodeStack[tables.stackTop++] = code;
-        }
+        listed[count] = code;
+        count += childCount[code] == 0 ? 1 : 0;
     }
-    tables.nextFree = codeCount;
-    while (tables.stackTop > 0) {
-        uint16_t code = tables.decodeStack[--tables.stackTop];
-        int16_t parent = nodes.parentCode[code];
+    // The highest listed code is freed first, so the free list ends up rising and the
+    // lowest freed code is handed out first.
+    uint16_t nextFree = codeCount;
+    while (count > 0) {
+        uint16_t code = listed[--count];
+        int16_t parent = parentCode[code];
         if (parent != -1) {
-            --nodes.childCount[parent];
+            --childCount[parent];
         }
-        nodes.parentCode[code] = -1;
-        nodes.codeByte[code] = 0;
-        nodes.childCount[code] = 0;
-        --tables.nextFree;
-        tables.freeList[tables.nextFree - firstFreeCode] = code;
+        parentCode[code] = -1;
+        codeByte[code] = 0;
+        childCount[code] = 0;
+        --nextFree;
+        freeList[nextFree - firstFreeCode] = code;
     }
+    tables.nextFree = nextFree;
+    tables.stackTop = 0;
 }
 
 void Unshrink() {
@@ -166,7 +192,7 @@ void Unshrink() {
         }
         first = nodes.codeByte[code];
         *--at = first;
-        PutOutputBytes(at, static_cast<size_t>(stringEnd - at));
+        WriteString(at, static_cast<size_t>(stringEnd - at));
         UnshrinkAddCode(previous, first);
         previous = current;
     }
