@@ -102,7 +102,8 @@ void ShowCreatorUsage() {
 
 void HaltWithError(const Text255& message) {
     WriteConsole("\r\n\r\nVoravi.Exe\r\n   Error: ");
-    WriteConsoleName(message.View());
+    // The messages are the program's own texts; their CR LF breaks the line.
+    WriteConsole(message.View());
     WriteConsole("\r\n   Program halted\r\n\r\n\r\n");
     ExitProgram(128);
 }

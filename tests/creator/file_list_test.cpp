@@ -1,0 +1,176 @@
+// The file list: strict byte order of names, a later find replacing an earlier one, the
+// archive itself left out, and a node per block until memory runs out.
+#include "creator/file_list.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "creator_fixture.h"
+
+namespace {
+
+FoundEntry Found(std::string name, int32_t size = 0, uint16_t date = 0x21, uint16_t time = 0) {
+    FoundEntry found;
+    found.name = std::move(name);
+    found.size = size;
+    found.date = date;
+    found.time = time;
+    return found;
+}
+
+std::vector<std::string> ListedNames() {
+    std::vector<std::string> names;
+    for (const FileNode* node = fileList.first; node != nullptr; node = node->next) {
+        names.emplace_back(node->FileName());
+    }
+    return names;
+}
+
+struct OrderCase {
+    std::string name;
+    std::vector<std::string> inserted;
+    std::vector<std::string> expected;
+};
+
+const OrderCase orderCases[] = {
+    {"the dot comes before a digit", {"A1.TXT", "B.DAT", "A.TXT"}, {"A.TXT", "A1.TXT", "B.DAT"}},
+    {"a prefix comes first", {"AB", "A", "ABC"}, {"A", "AB", "ABC"}},
+    {"sorted input", {"A", "B", "C", "D"}, {"A", "B", "C", "D"}},
+    {"reversed input", {"D", "C", "B", "A"}, {"A", "B", "C", "D"}},
+    {"equal names give one node", {"X.TXT", "A.TXT", "X.TXT", "X.TXT"}, {"A.TXT", "X.TXT"}},
+    {"bytes compare unsigned", {"\xC4.TXT", "Z.TXT", "_.TXT"}, {"Z.TXT", "_.TXT", "\xC4.TXT"}},
+    {"into the middle", {"A", "E", "C", "B", "D"}, {"A", "B", "C", "D", "E"}},
+};
+
+}  // namespace
+
+class FileListTest : public CreatorTest {};
+
+TEST_F(FileListTest, NamesStandInStrictByteOrder) {
+    for (const OrderCase& c : orderCases) {
+        SCOPED_TRACE(c.name);
+        ResetCreatorState();
+        for (const std::string& name : c.inserted) {
+            InsertFileNode("", Found(name));
+        }
+        EXPECT_EQ(ListedNames(), c.expected);
+        EXPECT_EQ(fileList.nodeCount, c.expected.size());
+        ASSERT_NE(fileList.last, nullptr);
+        EXPECT_EQ(fileList.last->FileName(), c.expected.back());
+    }
+}
+
+TEST_F(FileListTest, ManyNamesInAnyOrderComeOutSorted) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 4000; ++i) {
+        names.push_back("F" + std::to_string(i * 7919 % 100000) + ".DAT");
+    }
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const std::string& a, const std::string& b) { return NameBefore(a, b); });
+    std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
+    std::vector<std::string> shuffled = sorted;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(42));
+    for (const std::vector<std::string>* order : {&sorted, &reversed, &shuffled}) {
+        ResetCreatorState();
+        for (const std::string& name : *order) {
+            InsertFileNode("", Found(name));
+        }
+        EXPECT_EQ(ListedNames(), sorted);
+    }
+}
+
+TEST_F(FileListTest, ALaterFindReplacesAnEarlierOne) {
+    InsertFileNode("A:\\", Found("README.TXT", 10, 0x1234, 0x0101));
+    InsertFileNode("A:\\", Found("OTHER.TXT", 5));
+    InsertFileNode("B:\\", Found("README.TXT", 20, 0x5678, 0x0202));
+    ASSERT_EQ(ListedNames(), (std::vector<std::string>{"OTHER.TXT", "README.TXT"}));
+    const FileNode& node = *fileList.first->next;
+    EXPECT_EQ(node.DirPath(), "B:\\");
+    EXPECT_EQ(node.fileSize, 20);
+    EXPECT_EQ(node.fileDate, 0x5678);
+    EXPECT_EQ(node.fileTime, 0x0202);
+}
+
+TEST_F(FileListTest, ADirectoryBeyond64CharactersIsMarkedCut) {
+    std::string dir64(63, 'D');
+    dir64 += '\\';
+    std::string dir65 = "X" + dir64;
+    InsertFileNode(Text255(dir64), Found("A.TXT"));
+    InsertFileNode(Text255(dir65), Found("B.TXT"));
+    EXPECT_EQ(fileList.first->DirPath(), dir64);
+    EXPECT_FALSE(fileList.first->dirPathCut);
+    EXPECT_EQ(fileList.first->next->DirPath().size(), 64u);
+    EXPECT_TRUE(fileList.first->next->dirPathCut);
+}
+
+TEST_F(FileListTest, SearchesListEachFileOnceWithoutTheArchive) {
+    dir.Write("B.TXT", "b");
+    dir.Write("A.TXT", "a");
+    dir.Write("C.DAT", "c");
+    dir.Write("ARC.ZEK", "old archive");
+    dir.Write("sub/D.TXT", "dd");
+    ASSERT_EQ(link(dir.PathOf("ARC.ZEK").c_str(), dir.PathOf("HARD.LNK").c_str()), 0);
+    ASSERT_EQ(symlink("ARC.ZEK", dir.PathOf("SOFT.LNK").c_str()), 0);
+    creatorSettings.archiveName = "ARC.ZEK";
+    creatorSettings.fileSpecs[0] = "*.*";
+    creatorSettings.fileSpecs[1] = "*.TXT";
+    creatorSettings.fileSpecs[2] = "sub\\*.txt";
+    creatorSettings.fileSpecCount = 3;
+    BuildFileList();
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"A.TXT", "B.TXT", "C.DAT", "D.TXT"}));
+    const FileNode* d = fileList.last;
+    EXPECT_EQ(d->DirPath(), "SUB\\");
+    EXPECT_EQ(d->fileSize, 2);
+    EXPECT_EQ(fileList.first->DirPath(), "");
+}
+
+TEST_F(FileListTest, TheArchiveIsLeftOutWhateverTheDirectorySpelling) {
+    dir.Write("ARC.ZEK", "old");
+    dir.Write("A.TXT", "a");
+    std::string dosPath = dir.Path();
+    std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
+    std::string folder = dosPath.substr(dosPath.rfind('\\') + 1);
+    const std::string specs[] = {"*.*", ".\\*.*", dosPath + "\\*.*", "C:" + dosPath + "\\*.*",
+                                 "..\\" + folder + "\\*.*"};
+    for (const std::string& spec : specs) {
+        SCOPED_TRACE(spec);
+        ResetCreatorState();
+        creatorSettings.archiveName = "arc.zek";
+        creatorSettings.fileSpecs[0] = Text255(spec);
+        creatorSettings.fileSpecCount = 1;
+        BuildFileList();
+        EXPECT_EQ(ListedNames(), std::vector<std::string>{"A.TXT"});
+    }
+}
+
+TEST_F(FileListTest, HiddenFilesAreListedDirectoriesAndDevicesNot) {
+    dir.Write(".hidden", "h");
+    dir.Write("PLAIN.TXT", "p");
+    dir.MakeDir("SUBDIR");
+    ASSERT_EQ(symlink("/dev/null", dir.PathOf("DEVICE").c_str()), 0);
+    creatorSettings.archiveName = "ARC.ZEK";
+    creatorSettings.fileSpecs[0] = "*.*";
+    creatorSettings.fileSpecCount = 1;
+    BuildFileList();
+    std::vector<std::string> names = ListedNames();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], "PLAIN.TXT");
+    EXPECT_NE(names[0].find('~'), std::string::npos) << names[0] << ": the 8.3 alias";
+}
+
+TEST_F(FileListTest, RunningOutOfNodesHalts) {
+    EXPECT_EXIT(
+        {
+            SetArenaParagraphs(7 * 3);
+            for (int i = 0; i < 10; ++i) {
+                InsertFileNode("", Found("F" + std::to_string(i)));
+            }
+        },
+        testing::ExitedWithCode(128), "");
+}

@@ -1,0 +1,282 @@
+// The Voravi compressor: its code stream byte for byte, its width steps and partial clears,
+// and the clear of a chain 7935 levels deep.
+#include "creator/voravi.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "creator_fixture.h"
+#include "support/archive_builder.h"
+
+namespace {
+
+struct StreamCase {
+    std::string name;
+    std::string input;
+    std::string expected;
+};
+
+std::string Bytes(std::initializer_list<uint8_t> bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Codes9(std::initializer_list<uint32_t> codes) {
+    BitWriter bits;
+    for (uint32_t code : codes) {
+        bits.Put(code, 9);
+    }
+    return bits.Bytes();
+}
+
+const StreamCase streamCases[] = {
+    {"an empty file writes nothing", "", ""},
+    {"one byte: one 9-bit code, then seven zero bits", "A", Bytes({0x41, 0x00})},
+    // "AA" gets code 257 but is never written.
+    {"two equal bytes: two codes of 41h", "AA", Bytes({0x41, 0x82, 0x00})},
+    {"the second and third A are AA: code 257, which the decoder learns from itself", "AAA",
+     Codes9({0x41, 257})},
+    {"ABAB: AB is 257, BA 258, then AB again", "ABAB", Codes9({'A', 'B', 257})},
+    {"ABABA: ABA is written as the code it defines", "ABABABA", Codes9({'A', 'B', 257, 259})},
+};
+
+// The codes in use, by a walk over every child list from the roots.
+std::set<uint16_t> CodesInUse() {
+    std::set<uint16_t> used;
+    std::vector<int16_t> pending;
+    for (int16_t root = 0; root < 256; ++root) {
+        pending.push_back(root);
+    }
+    while (!pending.empty()) {
+        int16_t node = pending.back();
+        pending.pop_back();
+        for (int16_t c = voraviTables.nodes.firstChild[node]; c != -1;
+             c = voraviTables.nodes.nextSibling[c]) {
+            used.insert(static_cast<uint16_t>(c));
+            pending.push_back(c);
+        }
+    }
+    return used;
+}
+
+std::set<uint16_t> Leaves(const std::set<uint16_t>& used) {
+    std::set<uint16_t> leaves;
+    for (uint16_t c : used) {
+        if (voraviTables.nodes.firstChild[c] == -1) {
+            leaves.insert(c);
+        }
+    }
+    return leaves;
+}
+
+std::set<uint16_t> FreedBits() {
+    std::set<uint16_t> freed;
+    for (uint16_t c = 0; c < 8192; ++c) {
+        if ((voraviTables.freedBits[c / 8u] >> (c % 8u)) & 1u) {
+            freed.insert(c);
+        }
+    }
+    return freed;
+}
+
+std::vector<uint16_t> FreeCodesFromNext() {
+    std::vector<uint16_t> codes;
+    for (uint16_t p = voraviState.nextFreeIndex; p < 8192; ++p) {
+        codes.push_back(voraviTables.freeCodes[p - 257]);
+    }
+    return codes;
+}
+
+size_t DataCodesBefore(const std::vector<StreamCode>& codes, size_t end) {
+    size_t count = 0;
+    for (size_t i = 0; i < end; ++i) {
+        if (codes[i].code == 256) {
+            ++i;
+        } else {
+            ++count;
+        }
+    }
+    return count;
+}
+
+size_t ChainDepth(int16_t root) {
+    size_t depth = 0;
+    for (int16_t c = voraviTables.nodes.firstChild[root]; c != -1;
+         c = voraviTables.nodes.firstChild[c]) {
+        ++depth;
+    }
+    return depth;
+}
+
+}  // namespace
+
+class VoraviTest : public CreatorTest {};
+
+TEST_F(VoraviTest, StreamsAreAFixedFunctionOfTheInput) {
+    for (const StreamCase& c : streamCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(testing::PrintToString(Compress(c.input)), testing::PrintToString(c.expected));
+    }
+}
+
+// Each 256,1 comes right after the data code that handed out the last code of the width
+// (511, 1023, 2047, 4095): the k-th data code hands out code 256 + k. The pair is written
+// in the old width, the next code in the new one; at 13 bits there is no further step.
+TEST_F(VoraviTest, WidensRightAfterTheLastCodeOfEachWidth) {
+    struct WidthStep {
+        uint8_t width;
+        size_t dataCodesBefore;
+    };
+    const WidthStep steps[] = {{9, 255}, {10, 767}, {11, 1791}, {12, 3839}};
+    std::string input = VariedBytes(30000, 7);
+    std::string stream = Compress(input);
+    std::vector<StreamCode> codes = ReadCodes(stream);
+    std::vector<size_t> widenings;
+    for (size_t i = 0; i + 1 < codes.size(); ++i) {
+        if (codes[i].code == 256 && codes[i + 1].code == 1) {
+            widenings.push_back(i);
+        }
+        if (codes[i].code == 256) {
+            ++i;
+        }
+    }
+    ASSERT_EQ(widenings.size(), std::size(steps));
+    for (size_t n = 0; n < widenings.size(); ++n) {
+        SCOPED_TRACE(n);
+        size_t at = widenings[n];
+        EXPECT_EQ(DataCodesBefore(codes, at), steps[n].dataCodesBefore);
+        EXPECT_EQ(codes[at].width, steps[n].width);
+        EXPECT_EQ(codes[at + 1].width, steps[n].width);
+        EXPECT_EQ(codes[at + 2].width, steps[n].width + 1);
+    }
+    EXPECT_EQ(DecodeStream(stream), input);
+}
+
+// 257..8191 are handed out by the first 7935 data codes; the next byte writes the pending
+// single-byte code, then 256,2 in 13 bits, and the lowest freed code goes to the pending
+// byte and the new one.
+TEST_F(VoraviTest, ClearsWhenTheLastCodeIsTaken) {
+    std::string input = VariedBytes(40000, 11);
+    BeginStream();
+    size_t cleared = 0;
+    for (char c : input) {
+        if (voraviState.tableFull) {
+            std::set<uint16_t> leaves = Leaves(CodesInUse());
+            int16_t pending = voraviState.prefixCode;
+            EXPECT_LT(pending, 256) << "a clear follows the code of a single byte";
+            VoraviByte(static_cast<uint8_t>(c));
+            EXPECT_EQ(FreedBits(), leaves) << "clear " << cleared;
+            std::vector<uint16_t> expected(leaves.begin(), leaves.end());
+            uint16_t lowest = expected.front();
+            expected.erase(expected.begin());
+            EXPECT_EQ(FreeCodesFromNext(), expected) << "freed codes ascending, lowest taken";
+            EXPECT_EQ(voraviTables.nodes.suffixByte[lowest], static_cast<uint8_t>(c));
+            bool onPendingList = false;
+            for (int16_t n = voraviTables.nodes.firstChild[pending]; n != -1;
+                 n = voraviTables.nodes.nextSibling[n]) {
+                onPendingList = onPendingList || n == lowest;
+            }
+            EXPECT_TRUE(onPendingList) << "the new string hangs below the pending byte";
+            ++cleared;
+            continue;
+        }
+        VoraviByte(static_cast<uint8_t>(c));
+    }
+    std::string stream = EndStream();
+    EXPECT_GE(cleared, 2u);
+    std::vector<StreamCode> codes = ReadCodes(stream);
+    auto first = std::find_if(codes.begin(), codes.end(), [&](const StreamCode& code) {
+        return code.code == 256 && (&code + 1)->code == 2;
+    });
+    ASSERT_NE(first, codes.end());
+    size_t at = static_cast<size_t>(first - codes.begin());
+    EXPECT_EQ(DataCodesBefore(codes, at), 7936u);
+    EXPECT_LT(codes[at - 1].code, 256);
+    EXPECT_EQ(codes[at].width, 13);
+    EXPECT_EQ(codes[at + 1].width, 13);
+    EXPECT_EQ(DecodeStream(stream), input);
+}
+
+// On a small dictionary, built by hand, exactly the leaves are freed, however the tree
+// looks; a node that loses its last child in the same clear stays.
+TEST_F(VoraviTest, PartialClearFreesExactlyTheLeaves) {
+    struct Build {
+        std::string name;
+        std::vector<std::pair<int16_t, uint8_t>> entries;  // parent, byte; codes from 257
+    };
+    const Build builds[] = {
+        {"one leaf under a root", {{65, 'B'}}},
+        {"a chain keeps all but its end", {{65, 'A'}, {257, 'A'}, {258, 'A'}}},
+        {"siblings: leaves between parents",
+         {{65, 'A'}, {65, 'B'}, {65, 'C'}, {257, 'X'}, {259, 'Y'}, {258 + 3, 'Z'}}},
+        {"leaves first and last on a list", {{0, 1}, {0, 2}, {0, 3}, {258, 4}}},
+        {"wide and deep", {{1, 1}, {1, 2}, {257, 3}, {257, 4}, {259, 5}, {261, 6}, {2, 7}}},
+    };
+    for (const Build& b : builds) {
+        SCOPED_TRACE(b.name);
+        BeginStream();
+        for (const auto& [parent, byte] : b.entries) {
+            AddEntry(parent, byte);
+        }
+        std::set<uint16_t> used = CodesInUse();
+        ASSERT_EQ(used.size(), b.entries.size());
+        std::set<uint16_t> leaves = Leaves(used);
+        PartialClear();
+        EXPECT_EQ(FreedBits(), leaves);
+        EXPECT_EQ(FreeCodesFromNext(), std::vector<uint16_t>(leaves.begin(), leaves.end()));
+        std::set<uint16_t> kept;
+        std::set_difference(used.begin(), used.end(), leaves.begin(), leaves.end(),
+                            std::inserter(kept, kept.begin()));
+        EXPECT_EQ(CodesInUse(), kept);
+        EXPECT_FALSE(voraviState.tableFull);
+    }
+}
+
+TEST_F(VoraviTest, ChildrenStandInTheOrderTheyWereAdded) {
+    BeginStream();
+    AddEntry(65, 'C');
+    AddEntry(65, 'A');
+    AddEntry(65, 'B');
+    EXPECT_EQ(voraviTables.nodes.firstChild[65], 257);
+    EXPECT_EQ(voraviTables.nodes.nextSibling[257], 258);
+    EXPECT_EQ(voraviTables.nodes.nextSibling[258], 259);
+    EXPECT_EQ(voraviTables.nodes.nextSibling[259], -1);
+    EXPECT_EQ(FindChild(65, 'A'), 258);
+    EXPECT_EQ(FindChild(65, 'D'), -1);
+    EXPECT_EQ(FindChild(66, 'A'), -1);
+}
+
+// A run of n bytes of one value builds a chain of about sqrt(2n) levels: a run of
+// 7900 x 7901 / 2 bytes leaves 7900 levels under the root, and varied data then fill the
+// table while the chain stands. The clear must walk it without recursion and free only its
+// deepest node among the leaves.
+TEST_F(VoraviTest, ClearsAChainOfThousandsOfLevels) {
+    constexpr size_t levels = 7900;
+    std::string input(levels * (levels + 1) / 2, '\0');
+    input += VariedBytes(60000, 3);
+    BeginStream();
+    size_t clears = 0;
+    size_t deepest = 0;
+    for (size_t i = 0; i < input.size(); ++i) {
+        uint8_t b = static_cast<uint8_t>(input[i]);
+        if (voraviState.tableFull && clears == 0) {
+            deepest = ChainDepth(0);
+            std::set<uint16_t> leaves = Leaves(CodesInUse());
+            VoraviByte(b);
+            EXPECT_EQ(FreedBits(), leaves);
+            EXPECT_EQ(ChainDepth(0), deepest - 1) << "only the end of the chain is a leaf";
+            ++clears;
+            continue;
+        }
+        if (voraviState.tableFull) {
+            ++clears;
+        }
+        VoraviByte(b);
+    }
+    std::string stream = EndStream();
+    EXPECT_GE(deepest, levels);
+    EXPECT_GE(clears, 2u);
+    EXPECT_TRUE(DecodeStream(stream) == input) << "the stream decodes to the input";
+}
