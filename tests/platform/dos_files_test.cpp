@@ -1,0 +1,312 @@
+// Files by DOS path and handle: lookup of host names, drive rules, create and open errors,
+// sharing, the 2 GiB limit and file dates.
+#include "platform/dos_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "platform/dos_directory.h"
+#include "platform_fixture.h"
+
+namespace {
+
+// The content of a file read through the platform, or "error N".
+std::string ReadThrough(const std::string& path) {
+    FileHandle handle = 0;
+    uint16_t result = OpenFile(path, openReadDenyNone, handle);
+    if (result != 0) {
+        return "error " + std::to_string(result);
+    }
+    std::string content;
+    uint8_t buffer[64];
+    uint16_t got = 0;
+    while (ReadFile(handle, buffer, sizeof buffer, got) == 0 && got > 0) {
+        content.append(reinterpret_cast<char*>(buffer), got);
+    }
+    EXPECT_EQ(CloseFile(handle), 0);
+    return content;
+}
+
+uint16_t CreateAndWrite(const std::string& path, const std::string& content) {
+    FileHandle handle = 0;
+    uint16_t result = CreateFile(path, handle);
+    if (result != 0) {
+        return result;
+    }
+    uint16_t written = 0;
+    EXPECT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>(content.data()),
+                        static_cast<uint16_t>(content.size()), written),
+              0);
+    EXPECT_EQ(written, content.size());
+    EXPECT_EQ(CloseFile(handle), 0);
+    return 0;
+}
+
+size_t EntriesIn(const std::string& path) {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path)) {
+        ++count;
+    }
+    return count;
+}
+
+struct LookupCase {
+    std::string path, expected;
+};
+
+}  // namespace
+
+using DosFiles = PlatformTest;
+
+TEST_F(DosFiles, LooksUpExactNamesThenCaseThenAliases) {
+    dir.Write("abc.txt", "lower");
+    dir.Write("ABC.TXT", "upper");
+    dir.Write("Abc.txt", "mixed");
+    dir.Write("MixedCase.Txt", "m");
+    dir.Write("longfilename.text", "long");
+    dir.Write("longdirectory/inner file.txt", "inner");
+    dir.Write("Sub/Deeper/F.TXT", "deep");
+    const LookupCase cases[] = {
+        {"abc.txt", "lower"},  // the exact name first
+        {"Abc.txt", "mixed"},
+        {"ABC.TXT", "upper"},
+        {"aBC.TXT", "upper"},  // else the first case variant in byte order
+        {"mixedcase.txt", "m"},
+        {"MIXEDCASE.TXT", "m"},
+        {"LONGFI~1.TEX", "long"},  // else the entry whose 8.3 name it is
+        {"longfi~1.tex", "long"},
+        {"LONGDI~1\\INNERF~1.TXT", "inner"},
+        {"LONGDI~1/inner file.txt", "inner"},
+        {"sub\\deeper\\f.txt", "deep"},
+        {"SUB/DEEPER/F.TXT", "deep"},
+        {".\\SUB\\..\\abc.txt", "lower"},
+        {"C:abc.txt", "lower"},
+        {"c:abc.txt", "lower"},
+        {std::string("abc.txt\0junk", 12), "lower"},  // a DOS path ends at a NUL
+        {"LONGFI~2.TEX", "error 2"},
+        {"NOSUCH\\abc.txt", "error 3"},
+        {"abc.txt\\x", "error 3"},  // a file is no directory
+        {"Q:abc.txt", "error 3"},   // the only drive is C:
+        {"D:\\abc.txt", "error 3"},
+        {"*.txt", "error 3"},  // no wildcards where a file is opened
+        {"ab?.txt", "error 3"},
+        {"Sub", "error 5"},  // a directory
+    };
+    for (const LookupCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ReadThrough(c.path), c.expected);
+    }
+    std::string absolute = dir.PathOf("abc.txt");
+    EXPECT_EQ(ReadThrough(absolute), "lower");
+    EXPECT_EQ(ReadThrough("C:" + absolute), "lower");
+}
+
+TEST_F(DosFiles, CreateKeepsTheSpellingOfANewName) {
+    EXPECT_EQ(CreateAndWrite("NewFile.Txt", "n"), 0);
+    EXPECT_TRUE(dir.Exists("NewFile.Txt"));
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+    // A search right after the create finds it, though the folder was listed before.
+    EXPECT_EQ(Found("*.*", 0x00), std::vector<std::string>{"NEWFILE.TXT"});
+    EXPECT_EQ(CreateAndWrite("Second.Txt", "s"), 0);
+    EXPECT_EQ(Found("*.*", 0x00), (std::vector<std::string>{"NEWFILE.TXT", "SECOND.TXT"}));
+}
+
+TEST_F(DosFiles, CreateReplacesTheFileThatTheLookupFinds) {
+    dir.Write("arc.zek", "old content");
+    EXPECT_EQ(CreateAndWrite("ARC.ZEK", "new"), 0);
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);  // no second file
+    EXPECT_EQ(dir.Read("arc.zek"), "new");
+
+    dir.Write("long file name.txt", "old");
+    EXPECT_EQ(CreateAndWrite("LONGFI~1.TXT", "via alias"), 0);
+    EXPECT_EQ(dir.Read("long file name.txt"), "via alias");
+    EXPECT_EQ(EntriesIn(dir.Path()), 2u);
+}
+
+TEST_F(DosFiles, CreateRefusesWhatItCannotReplace) {
+    dir.Write("RO.TXT", "keep");
+    ASSERT_EQ(chmod(dir.PathOf("RO.TXT").c_str(), 0444), 0);
+    dir.MakeDir("DIR");
+    dir.Write("PLAIN", "p");
+    const LookupCase cases[] = {
+        {"RO.TXT", "error 5"},  // read-only by its mode, even for root
+        {"ro.txt", "error 5"},       {"DIR", "error 5"},     {"NODIR\\X.TXT", "error 3"},
+        {"PLAIN\\X.TXT", "error 3"}, {"Q:X.TXT", "error 3"}, {"X*.TXT", "error 3"},
+        {"X?.TXT", "error 3"},
+    };
+    for (const LookupCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        FileHandle handle = 0;
+        EXPECT_EQ("error " + std::to_string(CreateFile(c.path, handle)), c.expected);
+    }
+    EXPECT_EQ(dir.Read("RO.TXT"), "keep");
+    EXPECT_EQ(EntriesIn(dir.Path()), 3u);
+}
+
+TEST_F(DosFiles, AFileHeldOpenIsASharingViolation) {
+    dir.Write("arc.zek", "archive");
+    ASSERT_EQ(link(dir.PathOf("arc.zek").c_str(), dir.PathOf("hard.lnk").c_str()), 0);
+    ASSERT_EQ(symlink("arc.zek", dir.PathOf("soft.lnk").c_str()), 0);
+    FileHandle held = 0;
+    ASSERT_EQ(OpenFile("ARC.ZEK", openReadDenyNone, held), 0);
+    const char* spellings[] = {"arc.zek", "ARC.ZEK", "hard.lnk", "soft.lnk"};
+    for (const char* path : spellings) {
+        SCOPED_TRACE(path);
+        FileHandle handle = 0;
+        EXPECT_EQ(OpenFile(path, openReadDenyNone, handle), 32);
+        EXPECT_EQ(CreateFile(path, handle), 32);
+    }
+    EXPECT_EQ(dir.Read("arc.zek"), "archive");  // never truncated
+    ASSERT_EQ(CloseFile(held), 0);
+    EXPECT_EQ(ReadThrough("arc.zek"), "archive");
+
+    FileHandle created = 0;
+    ASSERT_EQ(CreateFile("OUT.ZEK", created), 0);
+    FileHandle handle = 0;
+    EXPECT_EQ(OpenFile("OUT.ZEK", openReadDenyNone, handle), 32);
+    EXPECT_EQ(CloseFile(created), 0);
+}
+
+TEST_F(DosFiles, FilesOf2GiBOrMoreDoNotOpen) {
+    dir.Write("BIG.DAT", "");
+    std::filesystem::resize_file(dir.PathOf("BIG.DAT"), uint64_t{1} << 31);  // sparse
+    dir.Write("HUGE.DAT", "");
+    std::filesystem::resize_file(dir.PathOf("HUGE.DAT"), uint64_t{5} << 30);
+    dir.Write("EDGE.DAT", "");
+    std::filesystem::resize_file(dir.PathOf("EDGE.DAT"), INT32_MAX);
+    FileHandle handle = 0;
+    EXPECT_EQ(OpenFile("BIG.DAT", openReadDenyNone, handle), 5);
+    EXPECT_EQ(OpenFile("HUGE.DAT", openReadDenyNone, handle), 5);
+    ASSERT_EQ(OpenFile("EDGE.DAT", openReadDenyNone, handle), 0);
+    int32_t size = 0;
+    EXPECT_EQ(GetFileSize(handle, size), 0);
+    EXPECT_EQ(size, INT32_MAX);
+    EXPECT_EQ(SeekFile(handle, INT32_MAX - 1), 0);
+    uint8_t buffer[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    uint16_t got = 0;
+    EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(CloseFile(handle), 0);
+}
+
+TEST_F(DosFiles, AWriteStopsAt2GiBMinusOne) {
+    FileHandle handle = 0;
+    ASSERT_EQ(CreateFile("BIG.DAT", handle), 0);
+    ASSERT_EQ(SeekFile(handle, INT32_MAX - 3), 0);
+    const uint8_t bytes[10] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'};
+    uint16_t written = 99;
+    EXPECT_EQ(WriteFile(handle, bytes, sizeof bytes, written), 0);
+    EXPECT_EQ(written, 3);  // what fits below 2^31 bytes
+    int32_t position = 0;
+    EXPECT_EQ(GetFilePosition(handle, position), 0);
+    EXPECT_EQ(position, INT32_MAX);
+    EXPECT_EQ(WriteFile(handle, bytes, sizeof bytes, written), 0);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(CloseFile(handle), 0);
+    EXPECT_EQ(std::filesystem::file_size(dir.PathOf("BIG.DAT")), uint64_t{INT32_MAX});
+}
+
+TEST_F(DosFiles, ReadsWritesSeeksAndTruncates) {
+    FileHandle handle = 0;
+    ASSERT_EQ(CreateFile("F.DAT", handle), 0);
+    const std::string text = "0123456789";
+    uint16_t written = 0;
+    ASSERT_EQ(WriteFile(handle, reinterpret_cast<const uint8_t*>(text.data()), 10, written), 0);
+    EXPECT_EQ(written, 10);
+    int32_t value = -1;
+    EXPECT_EQ(GetFilePosition(handle, value), 0);
+    EXPECT_EQ(value, 10);
+    EXPECT_EQ(SeekFile(handle, 4), 0);
+    EXPECT_EQ(GetFileSize(handle, value), 0);
+    EXPECT_EQ(value, 10);
+    EXPECT_EQ(GetFilePosition(handle, value), 0);  // asking the size leaves the position
+    EXPECT_EQ(value, 4);
+    uint8_t buffer[16] = {};
+    uint16_t got = 0;
+    EXPECT_EQ(ReadFile(handle, buffer, 3, got), 0);  // the created file reads too
+    EXPECT_EQ(got, 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 3), "456");
+    EXPECT_EQ(TruncateFile(handle), 0);
+    EXPECT_EQ(GetFileSize(handle, value), 0);
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(SeekFile(handle, 100), 0);  // past the end succeeds; a read gives nothing
+    EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(CloseFile(handle), 0);
+    EXPECT_EQ(dir.Read("F.DAT"), "0123456");
+    EXPECT_EQ(CloseFile(handle), 6);  // the handle is gone
+    EXPECT_EQ(ReadFile(handle, buffer, 1, got), 6);
+    EXPECT_EQ(ReadFile(0, buffer, 1, got), 6);
+}
+
+TEST_F(DosFiles, SetFileDateTimeBringsImpossibleFieldsIntoRange) {
+    struct DateCase {
+        const char* what;
+        uint16_t time, date;
+        time_t expected;  // UTC
+    };
+    const DateCase cases[] = {
+        {"a plain date", (4 << 11) | (5 << 5) | 3, (21 << 9) | (2 << 5) | 3, 981173106},
+        {"month 0, day 0, hour 31, minute 63, seconds 62", (31 << 11) | (63 << 5) | 31,
+         (10 << 9) | (0 << 5) | 0, 631238398},
+        {"February 30 in 2001", 0, (21 << 9) | (2 << 5) | 30, 983318400},
+        {"February 31 in 2000, a leap year", 0, (20 << 9) | (2 << 5) | 31, 951782400},
+        {"April 31", 0, (21 << 9) | (4 << 5) | 31, 988588800},
+        {"month 15", (12 << 11) | (30 << 5) | 5, (21 << 9) | (15 << 5) | 15, 1008419410},
+        {"the last moment DOS can give", (23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31,
+         4354819198},
+        {"all bits set", 0xFFFF, 0xFFFF, 4354819198},
+        {"all bits clear", 0, 0, 315532800},  // 1980-01-01
+    };
+    for (const DateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileHandle handle = 0;
+        ASSERT_EQ(CreateFile("D.TXT", handle), 0);
+        EXPECT_EQ(SetFileDateTime(handle, c.time, c.date), 0);
+        EXPECT_EQ(CloseFile(handle), 0);
+        struct stat info {};
+        ASSERT_EQ(stat(dir.PathOf("D.TXT").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mtime, c.expected);
+    }
+}
+
+TEST_F(DosFiles, HostErrorsBecomeDosCodes) {
+    FileHandle handle = 0;
+    EXPECT_EQ(OpenFile("MISSING.TXT", openReadDenyNone, handle), 2);
+    EXPECT_EQ(OpenFile("MISSING\\A.TXT", openReadDenyNone, handle), 3);
+    dir.Write("NOREAD.TXT", "x");
+    ASSERT_EQ(chmod(dir.PathOf("NOREAD.TXT").c_str(), 0000), 0);
+    // root reads a file of mode 000, as DOS has no such mode; only the write bits count.
+    EXPECT_EQ(ReadThrough("NOREAD.TXT"), "x");
+}
+
+TEST(DosDirectory, CurrentDirectoryIsTheWorkingDirectoryAsDosText) {
+    TempDir dir;
+    dir.MakeDir("Mixed Case/sub.d");
+    std::string directory = "unchanged";
+    {
+        ScopedChdir root("/");
+        EXPECT_EQ(GetCurrentDirectory('C', directory), 0);
+        EXPECT_EQ(directory, "");
+    }
+    ScopedChdir inside(dir.PathOf("Mixed Case/sub.d"));
+    EXPECT_EQ(GetCurrentDrive(), 'C');
+    EXPECT_EQ(GetCurrentDirectory('C', directory), 0);
+    std::string expected;
+    for (char c : dir.Path().substr(1) + "/Mixed Case/sub.d") {
+        expected.push_back(c == '/'                 ? '\\'
+                           : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32)
+                                                    : c);
+    }
+    EXPECT_EQ(directory, expected);
+    EXPECT_EQ(GetCurrentDirectory('c', directory), 0);
+    EXPECT_EQ(directory, expected);
+    for (char drive : {'A', 'D', 'q', '1', '\0'}) {
+        SCOPED_TRACE(drive);
+        EXPECT_EQ(GetCurrentDirectory(drive, directory), 15);
+    }
+}
