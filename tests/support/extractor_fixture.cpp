@@ -4,6 +4,8 @@
 #include "extractor/archive_walk.h"
 #include "extractor/bit_stream.h"
 #include "extractor/entry_output.h"
+#include "extractor/unimplode.h"
+#include "extractor/unreduce.h"
 #include "extractor/unshrink.h"
 #include "extractor/unzek_driver.h"
 #include "extractor/window.h"
@@ -23,6 +25,9 @@ void ExtractorTest::StartEntry(const EntryStart& start) {
     entryCounters = {};
     bitStream = {};
     unshrinkTables = {};
+    unreduceTables = {};
+    reducedExpansion = {};
+    unimplodeTables = {};
     window = {};
     dir.Write("ENTRY.ZEK", start.data);
     extractorSettings.archiveName = "ENTRY.ZEK";

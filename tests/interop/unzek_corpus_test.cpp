@@ -1,0 +1,172 @@
+// unzek over the archives of the era in the corpus: every entry whose content the manifests
+// know extracts to that content, byte for byte, with no CRC warning.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/sha256.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string unzekPath = UNZEK_PATH;
+const std::string corpusDir = CORPUS_DIR;
+
+// One manifest row: the entry as its local header has it, and its content's SHA-256.
+struct ManifestRow {
+    std::string archive;  // relative to the corpus folder
+    std::string entry;    // the stored name, unescaped: raw bytes
+    int method = 0;
+    uint64_t uncompressedSize = 0;
+    std::string sha256;  // "-" when no decoder produced the content
+};
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    std::string field;
+    while (std::getline(in, field, '\t')) {
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+// Names stand in the manifest with "\\" for a backslash and "\xNN" for bytes that are not
+// printable ASCII.
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+            out.push_back('\\');
+            ++i;
+        } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+            out.push_back(static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16)));
+            i += 3;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::vector<ManifestRow> ReadManifest(const std::string& path) {
+    std::vector<ManifestRow> rows;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> header = SplitTabs(line);
+    std::map<std::string, size_t> column;
+    for (size_t i = 0; i < header.size(); ++i) {
+        column[header[i]] = i;
+    }
+    while (std::getline(in, line)) {
+        std::vector<std::string> f = SplitTabs(line);
+        if (f.size() < header.size()) {
+            continue;
+        }
+        rows.push_back({f[column["archive"]], Unescape(f[column["entry"]]),
+                        std::stoi(f[column["method"]]), std::stoull(f[column["uncompressed_size"]]),
+                        f[column["sha256"]]});
+    }
+    return rows;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// How unzek shows a name on the console: control bytes as "?".
+std::string Shown(const std::string& name) {
+    std::string shown = name;
+    for (char& c : shown) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = '?';
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+TEST(UnzekCorpus, EveryEntryExtractsToItsManifestContent) {
+    if (!fs::is_directory(corpusDir) || !fs::exists(fs::path(corpusDir) / "MANIFEST.tsv")) {
+        GTEST_SKIP() << "no corpus of era archives at " << corpusDir
+                     << " (set ZEK_CORPUS_DIR to the folder that holds MANIFEST.tsv)";
+    }
+    std::map<std::string, std::vector<ManifestRow>> byArchive;
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const char* manifest : {"MANIFEST.tsv", "pk101/MANIFEST.tsv"}) {
+        fs::path path = fs::path(corpusDir) / manifest;
+        if (!fs::exists(path)) {
+            continue;
+        }
+        for (ManifestRow& row : ReadManifest(path.string())) {
+            if (seen.insert({row.archive, row.entry}).second) {
+                byArchive[row.archive].push_back(row);
+            }
+        }
+    }
+    ASSERT_FALSE(byArchive.empty());
+    size_t checked = 0;
+    for (const auto& [archive, rows] : byArchive) {
+        SCOPED_TRACE(archive);
+        TempDir dir;
+        fs::copy_file(fs::path(corpusDir) / archive, dir.PathOf("ARCHIVE.ZIP"));
+        // unzek makes no folders and selects a name with a path only through a filespec
+        // with that path.
+        std::vector<std::string> args = {"ARCHIVE.ZIP", "*.*"};
+        bool skipsSome = false;
+        for (const ManifestRow& row : rows) {
+            size_t slash = row.entry.rfind('/');
+            if (slash != std::string::npos) {
+                std::string folder = row.entry.substr(0, slash);
+                dir.MakeDir(folder);
+                std::string spec = folder + "/*.*";
+                std::replace(spec.begin(), spec.end(), '/', '\\');
+                if (std::find(args.begin(), args.end(), spec) == args.end()) {
+                    args.push_back(spec);
+                }
+            }
+            skipsSome = skipsSome || row.method > 6;
+        }
+        RunResult run = RunProgram(unzekPath, args, "", dir.Path());
+        EXPECT_EQ(run.output.find("fails CRC check!"), std::string::npos) << run.output;
+        EXPECT_EQ(run.exitCode, skipsSome ? 1 : 0) << run.output;
+        for (const ManifestRow& row : rows) {
+            SCOPED_TRACE(Shown(row.entry));
+            std::string name = Shown(row.entry);
+            if (row.method > 6) {
+                // Tokenized and deflated entries are passed over.
+                EXPECT_NE(run.output.find("Unknown compression method used on " + name +
+                                          "\r\nSkipping " + name + " ...\r\n"),
+                          std::string::npos)
+                    << run.output;
+                continue;
+            }
+            EXPECT_NE(run.output.find("Extracting: " + name + " ... done\r\n"), std::string::npos)
+                << run.output;
+            if (row.sha256 == "-") {
+                continue;
+            }
+            fs::path file = fs::path(dir.Path()) / row.entry;
+            ASSERT_TRUE(fs::exists(file));
+            std::string content = ReadFile(file);
+            EXPECT_EQ(content.size(), row.uncompressedSize);
+            EXPECT_EQ(Sha256Hex(content), row.sha256);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0u);
+}
