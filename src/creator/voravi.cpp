@@ -158,7 +158,7 @@ void PutCode(int16_t code) {
         }
         return;
     }
-    uint16_t bits = static_cast<uint16_t>(code);
+    uint32_t bits = static_cast<uint16_t>(code);
     for (uint8_t i = 0; i < state.codeWidth; ++i) {
         state.bitBuffer =
             static_cast<uint8_t>(state.bitBuffer | (((bits >> i) & 1u) << state.bitCount));

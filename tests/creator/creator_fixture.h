@@ -95,7 +95,7 @@ inline std::vector<StreamCode> ReadCodes(std::string_view stream) {
     while (at + width <= totalBits) {
         uint32_t value = 0;
         for (uint8_t i = 0; i < width; ++i, ++at) {
-            uint32_t bit = (static_cast<uint8_t>(stream[at / 8]) >> (at % 8)) & 1u;
+            uint32_t bit = (uint32_t{static_cast<uint8_t>(stream[at / 8])} >> (at % 8)) & 1u;
             value |= bit << i;
         }
         codes.push_back({static_cast<uint16_t>(value), width});

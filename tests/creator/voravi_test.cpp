@@ -74,7 +74,7 @@ std::set<uint16_t> Leaves(const std::set<uint16_t>& used) {
 std::set<uint16_t> FreedBits() {
     std::set<uint16_t> freed;
     for (uint16_t c = 0; c < 8192; ++c) {
-        if ((voraviTables.freedBits[c / 8u] >> (c % 8u)) & 1u) {
+        if ((uint32_t{voraviTables.freedBits[c / 8u]} >> (c % 8u)) & 1u) {
             freed.insert(c);
         }
     }

@@ -1,0 +1,156 @@
+// zekpak writing archives: the "Processing " lines, the stored fallback with the archive
+// cut after the copy, files that cannot be opened, and the archive never its own input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/archive_builder.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string zekpakPath = ZEKPAK_PATH;
+const std::string banner =
+    "\r\nZEKPAK  creates ZIP archives of shrunk files\r\n"
+    "Version 1.0 of 2026-12-22\r\n\r\n";
+
+uint32_t Get32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 4; i-- > 0;) {
+        value = value << 8 | static_cast<uint8_t>(bytes.at(at + i));
+    }
+    return value;
+}
+uint16_t Get16(const std::string& bytes, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(at)) |
+                                 static_cast<uint8_t>(bytes.at(at + 1)) << 8);
+}
+
+std::string Random(size_t count, uint32_t seed) {
+    std::string bytes;
+    for (size_t i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes.push_back(static_cast<char>(seed >> 23));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST(ZekpakArchive, AnEmptyFileShowsSixDotsAndZeroPercent) {
+    TempDir dir;
+    dir.Write("EMPTY.DAT", "");
+    RunResult run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
+    EXPECT_EQ(run.output, banner + "Processing EMPTY.DAT ...... done (compression =  0%)\r\n");
+    EXPECT_EQ(run.exitCode, 0);
+    std::string archive = dir.Read("ARC.ZEK");
+    ASSERT_EQ(archive.size(), 30u + 9 + 46 + 9 + 22);
+    EXPECT_EQ(Get16(archive, 8), 0) << "stored";
+    EXPECT_EQ(Get32(archive, 18), 0u);
+}
+
+TEST(ZekpakArchive, ProcessingLinesInNameOrderWithTheirFigures) {
+    TempDir dir;
+    dir.Write("README.TXT", std::string(1000, 'r'));
+    dir.Write("A1.TXT", "abcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabc");
+    dir.Write("A.TXT", "x");
+    RunResult run = RunProgram(zekpakPath, {"arc", "*.txt"}, "", dir.Path());
+    EXPECT_EQ(run.output, banner +
+                              "Processing A.TXT .......... done (compression =  0%)\r\n"
+                              "Processing A1.TXT ......... done (compression = 65%)\r\n"
+                              "Processing README.TXT ..... done (compression = 95%)\r\n");
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+// Random bytes do not shrink: the entry is stored, and the next header follows the copy
+// at once, with no shrunk bytes left between them.
+TEST(ZekpakArchive, RandomDataIsStoredAndTheArchiveCutAfterTheCopy) {
+    TempDir dir;
+    std::string random = Random(50000, 3);
+    dir.Write("R.BIN", random);
+    dir.Write("T.TXT", std::string(4000, 't'));
+    RunResult run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
+    EXPECT_EQ(run.output, banner +
+                              "Processing R.BIN .......... done (compression =  0%)\r\n"
+                              "Processing T.TXT .......... done (compression = 97%)\r\n");
+    std::string archive = dir.Read("ARC.ZEK");
+    EXPECT_EQ(Get16(archive, 8), 0);
+    EXPECT_EQ(Get32(archive, 14), Crc32Of(random));
+    EXPECT_EQ(Get32(archive, 18), random.size());
+    EXPECT_EQ(Get32(archive, 22), random.size());
+    EXPECT_EQ(archive.substr(35, random.size()), random);
+    size_t next = 35 + random.size();
+    EXPECT_EQ(archive.substr(next, 4), "PK\x03\x04");
+    EXPECT_EQ(archive.substr(next + 30, 5), "T.TXT");
+    EXPECT_EQ(Get16(archive, next + 8), 1);
+}
+
+// A file of 2 GiB does not open (sizes are signed 32-bit): its line, the rest goes on, and
+// the exit code says that the archive lacks a file.
+TEST(ZekpakArchive, AFileThatCannotBeOpenedIsSkippedWithExitCode1) {
+    TempDir dir;
+    dir.Write("A.TXT", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+    dir.Write("HUGE.DAT", "");
+    std::filesystem::resize_file(dir.PathOf("HUGE.DAT"), uint64_t{2} << 30);
+    dir.Write("Z.TXT", "");
+    RunResult run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
+    EXPECT_EQ(run.output, banner +
+                              "Processing A.TXT .......... done (compression = 73%)\r\n"
+                              "Could not open HUGE.DAT.  Skipping this file ...\r\n"
+                              "Processing Z.TXT .......... done (compression =  0%)\r\n");
+    EXPECT_EQ(run.exitCode, 1);
+    std::string archive = dir.Read("ARC.ZEK");
+    EXPECT_EQ(Get16(archive, archive.size() - 12), 2) << "entries";
+}
+
+TEST(ZekpakArchive, WhenNoFileOpensTheArchiveIsTheEndRecordAlone) {
+    TempDir dir;
+    dir.Write("HUGE.DAT", "");
+    std::filesystem::resize_file(dir.PathOf("HUGE.DAT"), uint64_t{2} << 30);
+    RunResult run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
+    EXPECT_EQ(run.output, banner + "Could not open HUGE.DAT.  Skipping this file ...\r\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(dir.Read("ARC.ZEK"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+}
+
+// A directory of more than 64 characters does not fit a list node; cut, it could name
+// another, existing file, so it is never opened.
+TEST(ZekpakArchive, ADirectoryTooLongForTheListIsNeverOpenedCut) {
+    TempDir dir;
+    std::string deep;
+    for (int i = 0; i < 8; ++i) {
+        deep += "DIRNAME" + std::to_string(i) + "/";
+    }
+    dir.Write(deep + "X.TXT", "deep");
+    std::string typed = deep;
+    std::replace(typed.begin(), typed.end(), '/', '\\');
+    ASSERT_GT(typed.size(), 64u);
+    RunResult run = RunProgram(zekpakPath, {"ARC", typed + "*.*"}, "", dir.Path());
+    EXPECT_EQ(run.output, banner + "Could not open X.TXT.  Skipping this file ...\r\n");
+    EXPECT_EQ(run.exitCode, 1);
+}
+
+TEST(ZekpakArchive, FilesFromAnotherDirectoryKeepTheirNameOnly) {
+    TempDir dir;
+    dir.Write("src/main.c", "int main(void) { return 0; }\n");
+    RunResult run = RunProgram(zekpakPath, {"ARC", "src\\*.c"}, "", dir.Path());
+    EXPECT_EQ(run.output, banner + "Processing MAIN.C ......... done (compression =  0%)\r\n");
+    std::string archive = dir.Read("ARC.ZEK");
+    EXPECT_EQ(archive.substr(30, 6), "MAIN.C");
+}
+
+// Another spelling of the archive's path, and a link to it, are the archive too.
+TEST(ZekpakArchive, TheArchiveIsNeverItsOwnInput) {
+    TempDir dir;
+    dir.Write("work/ARC.ZEK", "old");
+    dir.Write("work/A.TXT", "a");
+    ASSERT_EQ(symlink("ARC.ZEK", dir.PathOf("work/SOFT.LNK").c_str()), 0);
+    ASSERT_EQ(link(dir.PathOf("work/ARC.ZEK").c_str(), dir.PathOf("work/HARD.LNK").c_str()), 0);
+    RunResult run =
+        RunProgram(zekpakPath, {"arc", "..\\work\\*.*", "*.LNK"}, "y\n", dir.PathOf("work"));
+    EXPECT_EQ(run.output, banner +
+                              "ARC.ZEK already exists!  Overwrite it (Y/N, Enter=N)? y\r\n\r\n"
+                              "Processing A.TXT .......... done (compression =  0%)\r\n");
+    EXPECT_EQ(run.exitCode, 0);
+}

@@ -1,0 +1,43 @@
+// zekpak on a terminal: the single-key answer and the live progress figures of a
+// "Processing " line, written four columns back over the previous one.
+#include <gtest/gtest.h>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string zekpakPath = ZEKPAK_PATH;
+
+// The terminal turns each line feed into CR LF, so a CR LF arrives as CR CR LF.
+std::string AsTerminalShowsIt(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        if (c == '\n') {
+            shown += '\r';
+        }
+        shown += c;
+    }
+    return shown;
+}
+
+}  // namespace
+
+TEST(ZekpakTerminal, ProgressFiguresFillColumns28To31) {
+    TempDir dir;
+    dir.Write("ARC.ZEK", "old");
+    dir.Write("DATA.TXT", std::string(1000, 'd'));
+    RunResult run =
+        RunOnTerminal(zekpakPath, {"ARC", "DATA.TXT"}, {{"(Y/N, Enter=N)? ", "y"}}, dir.Path());
+    std::string expected =
+        "ARC.ZEK already exists!  Overwrite it (Y/N, Enter=N)? y\r\n\r\n"
+        "Processing DATA.TXT .......    ";
+    for (int figure = 10; figure <= 100; figure += 10) {
+        expected +=
+            "\x1b[28G" + std::string(figure < 100 ? " " : "") + std::to_string(figure) + "%";
+    }
+    expected += "\x1b[28G\x1b[K done (compression = 95%)\r\n";
+    EXPECT_NE(run.output.find(AsTerminalShowsIt(expected)), std::string::npos)
+        << testing::PrintToString(run.output);
+    EXPECT_EQ(run.exitCode, 0);
+}
