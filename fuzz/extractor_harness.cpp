@@ -1,0 +1,74 @@
+// The per-input reset and the single-entry run of unzek's fuzz targets.
+#include "extractor_harness.h"
+
+#include "extractor/archive_walk.h"
+#include "extractor/bit_stream.h"
+#include "extractor/entry_output.h"
+#include "extractor/unimplode.h"
+#include "extractor/unreduce.h"
+#include "extractor/unshrink.h"
+#include "extractor/unzek_driver.h"
+#include "extractor/window.h"
+#include "harness.h"
+#include "platform/dos_memory.h"
+#include "platform/program_end.h"
+
+namespace {
+
+// Each 8192-byte I/O buffer is 8192 div 16 + 1 paragraphs.
+constexpr uint16_t ioBufferParagraphs = 2 * (8192 / 16 + 1);
+
+}  // namespace
+
+void BeginExtractorInput() {
+    BeginFuzzInput();
+    extractorSettings = {};
+    extractorStatus = {};
+    archiveReader = {};
+    currentEntry = {};
+    outputWriter = {};
+    entryCounters = {};
+    bitStream = {};
+    unshrinkTables = {};
+    unreduceTables = {};
+    reducedExpansion = {};
+    unimplodeTables = {};
+    window = {};
+}
+
+EntryOutcome ExtractOneEntry(uint16_t method, uint16_t flags, int32_t uncompressedSize,
+                             const uint8_t* data, size_t size) {
+    WriteWorkFile("ENTRY.ZEK", data, size);
+    bool returned = false;
+    try {
+        extractorSettings.archiveName = "ENTRY.ZEK";
+        AllocateIoBuffers();
+        OpenArchive();
+        CurrentEntry& entry = currentEntry;
+        entry.versionNeeded = 10;
+        entry.method = method;
+        entry.flags = flags;
+        entry.compressedSize = static_cast<int32_t>(size);
+        entry.uncompressedSize = uncompressedSize;
+        entry.crc32 = 0;
+        entry.entryName = "OUT.BIN";
+        entry.nameLength = entry.entryName.length;
+        ProcessSelectedEntry();
+        CloseArchive();
+        returned = true;
+    } catch (const ProgramEnded&) {
+        // A fatal stop on corrupt data is a correct outcome; only a crash is a finding.
+    }
+    if (!returned) {
+        return EntryOutcome::programEnded;
+    }
+    CheckOnlyIoBuffersHeld();
+    return WorkFileExists("OUT.BIN") ? EntryOutcome::decoded : EntryOutcome::notDecoded;
+}
+
+void CheckOnlyIoBuffersHeld() {
+    uint8_t* probe = nullptr;
+    FuzzCheck(AllocParagraphs(arenaParagraphs - ioBufferParagraphs, probe) == 0,
+              "a block other than the I/O buffers is still held after a normal end");
+    FreeParagraphs(probe);
+}

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz and runs each one for SECONDS
+# (default 60) from a copy of its seeds, all at the same time, each in a temp folder of its
+# own. Standard output is closed (the programs print there) and standard input is /dev/null.
+# Prints one line per target and the folder that keeps the logs, corpora and any crash
+# inputs; exits non-zero when a target crashed, hung, ran out of memory or leaked.
+set -euo pipefail
+seconds=${1:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-fuzz"
+generator=()
+if command -v ninja >/dev/null; then
+    generator=(-G Ninja)
+fi
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" -DZEK_FUZZ=ON \
+    -DZEK_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zek-fuzz-run-XXXXXX")
+# The harnesses make and remove files for every input: in memory when possible.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    scratch=$(mktemp -d /dev/shm/zek-fuzz-run-XXXXXX)
+else
+    scratch="$work/scratch"
+fi
+targets=()
+for source in "$root"/fuzz/*_fuzzer.cpp; do
+    target=$(basename "$source" .cpp)
+    if [ -x "$build/fuzz/$target" ]; then
+        targets+=("$target")
+    else
+        echo "$target: not built (its libraries are missing), skipped"
+    fi
+done
+
+pids=()
+for target in "${targets[@]}"; do
+    name=${target%_fuzzer}
+    dir="$work/$name"
+    mkdir -p "$dir/corpus" "$dir/artifacts" "$scratch/$name"
+    if [ -d "$root/fuzz/seeds/$name" ]; then
+        cp "$root/fuzz/seeds/$name"/* "$dir/corpus/" 2>/dev/null || true
+    fi
+    (
+        cd "$dir"
+        TMPDIR="$scratch/$name" UBSAN_OPTIONS=print_stacktrace=1 "$build/fuzz/$target" \
+            -max_total_time="$seconds" -close_fd_mask=1 -timeout=10 -rss_limit_mb=2048 \
+            -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$dir/corpus" \
+            </dev/null >"$dir/log" 2>&1
+    ) &
+    pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+    target=${targets[$i]}
+    name=${target%_fuzzer}
+    dir="$work/$name"
+    result=0
+    wait "${pids[$i]}" || result=$?
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -n 1)
+    speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$dir/log" | tail -n 1)
+    coverage=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$dir/log" | tail -n 1 || true)
+    crashes=$(find "$dir/artifacts" -type f | wc -l)
+    if [ "$result" -ne 0 ] || [ "$crashes" -ne 0 ]; then
+        status=1
+        echo "$name: FAILED (exit $result, $crashes crash inputs in $dir/artifacts)"
+        grep -m 1 -E 'ERROR: |runtime error|deadly signal|fuzz harness:' "$dir/log" || true
+    else
+        echo "$name: ok, ${runs:-?} runs, ${speed:-?} exec/s, ${coverage:-no coverage line}"
+    fi
+done
+rm -rf "$scratch"
+echo "fuzz logs, corpora and crash inputs: $work"
+exit "$status"

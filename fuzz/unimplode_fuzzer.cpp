@@ -1,0 +1,36 @@
+// One imploded entry from arbitrary bytes: the low two bits of the first byte pick the flags
+// 0, 2 (8K window), 4 (three trees) or 6, the next two bytes give uncompressedSize (their
+// low 14 bits, little-endian: up to 16383 bytes, twice the larger window), the rest is the
+// compressed data. Data that end early are decoded on to uncompressedSize, so the size is
+// what an input costs.
+#include <cstddef>
+#include <cstdint>
+
+#include "extractor/entry_output.h"
+#include "extractor_harness.h"
+#include "harness.h"
+
+namespace {
+
+// Unimplode stops after the literal or copy that reaches uncompressedSize; the longest copy
+// is minMatch 3 + 63 + 255 bytes.
+constexpr int32_t longestStep = 321;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) {
+        return 0;
+    }
+    uint16_t flags = static_cast<uint16_t>((data[0] & 3) << 1);
+    int32_t uncompressedSize = data[1] | (data[2] & 0x3F) << 8;
+    BeginExtractorInput();
+    if (ExtractOneEntry(/*method=*/6, flags, uncompressedSize, data + 3, size - 3) ==
+        EntryOutcome::decoded) {
+        int32_t written = outputWriter.outputCount;
+        FuzzCheck(written >= uncompressedSize && written < uncompressedSize + longestStep,
+                  "Unimplode stopped before uncompressedSize or more than one step after it");
+    }
+    EndFuzzInput();
+    return 0;
+}
