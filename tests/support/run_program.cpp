@@ -38,6 +38,17 @@ std::vector<char*> Argv(const std::string& program, const std::vector<std::strin
     _exit(127);
 }
 
+// A key typed before the program has put the terminal into raw mode would be echoed by the
+// terminal itself; wait (a little while at most) until the program reads single keys.
+void WaitForRawMode(int master) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    termios mode{};
+    while (tcgetattr(master, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) != 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        usleep(1000);
+    }
+}
+
 int WaitFor(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -132,6 +143,7 @@ RunResult RunOnTerminal(const std::string& program, const std::vector<std::strin
             searchFrom = result.output.find(waitAndType[step].first, searchFrom) +
                          waitAndType[step].first.size();
             const std::string& key = waitAndType[step].second;
+            WaitForRawMode(master);
             if (write(master, key.data(), key.size()) < 0) {
                 break;
             }

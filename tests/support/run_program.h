@@ -15,7 +15,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
 // The same on a pseudo-terminal: `keys` are typed one at a time after the program has
 // printed `waitFor` (each key waits for the next text in the list; an empty text sends the
-// key at once). The output is what the terminal received.
+// key at once) and, for at most 2 s, until the terminal is in single-key mode without echo.
+// The output is what the terminal received.
 RunResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<std::pair<std::string, std::string>>& waitAndType,
                         const std::string& dir, int columns = 80);
