@@ -1,0 +1,200 @@
+// Archives written by zekpak, checked by other readers: 7-Zip's "7zz t" and Info-ZIP's
+// "unzip -t" must accept them without a warning, and unzek must extract every entry byte
+// for byte with the file's date and time.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string zekpakPath = ZEKPAK_PATH;
+const std::string unzekPath = UNZEK_PATH;
+const std::string sevenZipPath = "/usr/bin/7zz";
+const std::string unzipPath = "/usr/bin/unzip";
+
+struct SourceFile {
+    std::string hostName;
+    std::string entryName;  // the 8.3 name the directory search reports
+    std::string content;
+};
+
+struct ArchivedEntry {
+    std::string name;
+    uint16_t method;
+    uint32_t compressedSize;
+    uint32_t uncompressedSize;
+};
+
+uint32_t Get32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 4; i-- > 0;) {
+        value = value << 8 | static_cast<uint8_t>(bytes.at(at + i));
+    }
+    return value;
+}
+uint16_t Get16(const std::string& bytes, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(at)) |
+                                 static_cast<uint8_t>(bytes.at(at + 1)) << 8);
+}
+
+std::vector<ArchivedEntry> LocalEntries(const std::string& archive) {
+    std::vector<ArchivedEntry> entries;
+    size_t at = 0;
+    while (at + 30 <= archive.size() && archive.compare(at, 4, "PK\x03\x04") == 0) {
+        ArchivedEntry entry;
+        entry.method = Get16(archive, at + 8);
+        entry.compressedSize = Get32(archive, at + 18);
+        entry.uncompressedSize = Get32(archive, at + 22);
+        entry.name = archive.substr(at + 30, Get16(archive, at + 26));
+        entries.push_back(entry);
+        at += 30 + entry.name.size() + entry.compressedSize;
+    }
+    return entries;
+}
+
+// Bytes that never repeat in a short window: they do not shrink.
+std::string Random(size_t count, uint32_t seed) {
+    std::string bytes;
+    for (size_t i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes.push_back(static_cast<char>(seed >> 23));
+    }
+    return bytes;
+}
+
+// Words from a small vocabulary: text that shrinks and fills the dictionary again and again.
+std::string Words(size_t count, uint32_t seed) {
+    std::vector<std::string> vocabulary;
+    for (int i = 0; i < 2500; ++i) {
+        std::string word;
+        for (int n = 0; n < 2 + i % 8; ++n) {
+            seed = seed * 1103515245u + 12345u;
+            word.push_back(static_cast<char>('a' + (seed >> 16) % 20));
+        }
+        vocabulary.push_back(word);
+    }
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += vocabulary[(seed >> 12) % vocabulary.size()];
+        text += (i % 13 == 12) ? "\r\n" : " ";
+    }
+    return text;
+}
+
+bool Installed(const std::string& path) {
+    return access(path.c_str(), X_OK) == 0;
+}
+
+// 2024-05-06 07:08:10 UTC plus two seconds per file: DOS keeps even seconds.
+time_t FileTime(size_t index) {
+    return 1714979290 + static_cast<time_t>(2 * index);
+}
+
+class ZekpakInterop : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!Installed(sevenZipPath) || !Installed(unzipPath)) {
+            GTEST_SKIP() << "7zz (Debian package 7zip) and unzip are needed as oracles";
+        }
+    }
+
+    // Writes the files, runs zekpak on *.* and checks the archive with every reader.
+    void CheckRoundTrip(const std::vector<SourceFile>& files) {
+        TempDir dir;
+        for (size_t i = 0; i < files.size(); ++i) {
+            dir.Write(files[i].hostName, files[i].content);
+            timespec times[2] = {{FileTime(i), 0}, {FileTime(i), 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, dir.PathOf(files[i].hostName).c_str(), times, 0), 0);
+        }
+        RunResult pack = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
+        ASSERT_EQ(pack.exitCode, 0) << pack.output;
+        std::string archive = dir.Read("ARC.ZEK");
+
+        std::vector<ArchivedEntry> entries = LocalEntries(archive);
+        ASSERT_EQ(entries.size(), files.size());
+        std::map<std::string, size_t> byName;
+        for (size_t i = 0; i < files.size(); ++i) {
+            byName[files[i].entryName] = i;
+        }
+        for (const ArchivedEntry& entry : entries) {
+            ASSERT_TRUE(byName.count(entry.name)) << entry.name;
+            const SourceFile& file = files[byName[entry.name]];
+            EXPECT_EQ(entry.uncompressedSize, file.content.size()) << entry.name;
+            EXPECT_EQ(entry.method == 1, entry.compressedSize < file.content.size())
+                << entry.name << ": shrunk exactly when smaller";
+        }
+
+        RunResult sevenZip = RunProgram(sevenZipPath, {"t", "ARC.ZEK"}, "", dir.Path());
+        EXPECT_EQ(sevenZip.exitCode, 0) << sevenZip.output;
+        EXPECT_NE(sevenZip.output.find("Everything is Ok"), std::string::npos) << sevenZip.output;
+        EXPECT_EQ(sevenZip.output.find("WARNING"), std::string::npos) << sevenZip.output;
+        EXPECT_EQ(sevenZip.output.find("ERROR"), std::string::npos) << sevenZip.output;
+
+        RunResult unzip = RunProgram(unzipPath, {"-t", "ARC.ZEK"}, "", dir.Path());
+        EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+        EXPECT_NE(unzip.output.find("No errors detected"), std::string::npos) << unzip.output;
+        EXPECT_EQ(unzip.output.find("warning"), std::string::npos) << unzip.output;
+
+        TempDir out;
+        out.Write("ARC.ZEK", archive);
+        RunResult extract = RunProgram(unzekPath, {"ARC.ZEK"}, "", out.Path());
+        EXPECT_EQ(extract.exitCode, 0) << extract.output;
+        for (size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(files[i].entryName);
+            EXPECT_TRUE(out.Read(files[i].entryName) == files[i].content) << "bytes differ";
+            struct stat info {};
+            ASSERT_EQ(stat(out.PathOf(files[i].entryName).c_str(), &info), 0);
+            EXPECT_EQ(info.st_mtime, FileTime(i));
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(ZekpakInterop, ShrunkStoredEmptyHiddenAndBufferSizedFiles) {
+    CheckRoundTrip({
+        {"readme.txt", "README.TXT", Words(3000, 1)},
+        {"random.bin", "RANDOM.BIN", Random(40000, 2)},
+        {"EMPTY.DAT", "EMPTY.DAT", ""},
+        {".hidden", "HIDDEN~1", Words(200, 3)},
+        {"T10240.TXT", "T10240.TXT", Words(3000, 4).substr(0, 10240)},
+        {"T10241.TXT", "T10241.TXT", Words(3000, 5).substr(0, 10241)},
+        {"R10240.BIN", "R10240.BIN", Random(10240, 6)},
+        {"R10241.BIN", "R10241.BIN", Random(10241, 7)},
+        {"ONE.TXT", "ONE.TXT", "x"},
+        {"ABC.TXT", "ABC.TXT", "ABABABA"},
+    });
+}
+
+TEST_F(ZekpakInterop, TwoHundredFilesInOneArchive) {
+    std::vector<SourceFile> files;
+    for (int i = 0; i < 200; ++i) {
+        std::string name = "FILE" + std::to_string(1000 + i).substr(1) + ".DAT";
+        std::string content =
+            i % 3 == 0   ? Random(static_cast<size_t>(i) * 37, static_cast<uint32_t>(i))
+            : i % 3 == 1 ? Words(static_cast<size_t>(i) * 11, static_cast<uint32_t>(i))
+                         : std::string(static_cast<size_t>(i), static_cast<char>(i));
+        files.push_back({name, name, content});
+    }
+    CheckRoundTrip(files);
+}
+
+// Enough text for the dictionary to fill and be cleared many times, and a long run that
+// builds a chain thousands of levels deep before varied data fill the table around it.
+TEST_F(ZekpakInterop, PartialClearsAndDeepChains) {
+    CheckRoundTrip({
+        {"WORDS.TXT", "WORDS.TXT", Words(600000, 8)},
+        {"RUN.DAT", "RUN.DAT", std::string(4000000, '\0') + Words(60000, 9)},
+        {"MIXED.BIN", "MIXED.BIN", Random(30000, 10) + Words(50000, 11) + Random(20000, 12)},
+    });
+}
