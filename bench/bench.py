@@ -1,0 +1,745 @@
+#!/usr/bin/env python3
+"""Times unzek and zekpak against the programs a user would otherwise run.
+
+Started by run_bench.sh, which builds the Release binaries first. Every timed
+run starts with a fresh empty output folder; the contenders of one group run in
+turn (A B C, A B C, ...), one warm-up round first, and the medians of the
+timed rounds are compared. Every output is checked against its known content
+(sha256); a wrong result of ours fails the whole benchmark.
+"""
+
+import argparse
+import datetime
+import hashlib
+import os
+import platform
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+import zipfile
+
+MB = 1e6  # MB/s figures count 10^6 bytes
+MIB = 1 << 20
+
+TEXT_ROOTS = ["/usr/share/doc", "/usr/include"]
+BINARY_ROOTS = ["/usr/lib"]
+# Separate debug files hold zlib-compressed sections: not what binaries are.
+BINARY_SKIPPED = ("/usr/lib/debug/",)
+HEADER_ROOT = "/usr/include"
+# Already compressed or not text: never part of the text input.
+SKIPPED_SUFFIXES = (
+    ".gz", ".bz2", ".xz", ".zst", ".lz", ".lzma", ".z", ".zip", ".jar", ".png",
+    ".jpg", ".jpeg", ".gif", ".ico", ".pdf", ".svgz", ".woff", ".woff2", ".ttf",
+    ".otf", ".mo", ".gmo",
+)
+# Binaries larger than this are passed over, so that the input is many
+# libraries rather than one or two huge ones.
+MAX_BINARY_FILE = 4 * MIB
+
+SHARED_NAMES = {  # the shared archives under 8.3 names in the work folder
+    "T-shrink.ZIP": "TSHRINK.ZIP",
+    "T-reduce1.ZIP": "TRED1.ZIP",
+    "T-reduce4.ZIP": "TRED4.ZIP",
+    "B-reduce4.ZIP": "BRED4.ZIP",
+    "T-implode-4k-2t.ZIP": "TIMP4K2T.ZIP",
+    "T-implode-8k-3t.ZIP": "TIMP8K3T.ZIP",
+    "B-implode-8k-3t.ZIP": "BIMP8K3T.ZIP",
+}
+
+
+def log(text=""):
+    print(text, flush=True)
+
+
+def loud(text):
+    print("\n*** " + text + " ***\n", file=sys.stderr, flush=True)
+
+
+def sha256_file(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        while True:
+            block = f.read(1 << 20)
+            if not block:
+                break
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def sha256_bytes(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def sorted_walk(root):
+    """Regular files (no links) under root, in a fixed order."""
+    for dirpath, dirnames, filenames in os.walk(root):
+        dirnames.sort()
+        for name in sorted(filenames):
+            path = os.path.join(dirpath, name)
+            if os.path.islink(path) or not os.path.isfile(path):
+                continue
+            yield path
+
+
+def read_or_none(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def gather_text(total):
+    data = bytearray()
+    for root in TEXT_ROOTS:
+        for path in sorted_walk(root):
+            if path.lower().endswith(SKIPPED_SUFFIXES):
+                continue
+            content = read_or_none(path)
+            if not content or b"\0" in content:
+                continue
+            data += content
+            if len(data) >= total:
+                return bytes(data[:total])
+    return bytes(data)
+
+
+def gather_binaries(total):
+    data = bytearray()
+    for root in BINARY_ROOTS:
+        for path in sorted_walk(root):
+            if path.startswith(BINARY_SKIPPED):
+                continue
+            try:
+                size = os.path.getsize(path)
+            except OSError:
+                continue
+            if size == 0 or size > MAX_BINARY_FILE:
+                continue
+            content = read_or_none(path)
+            if not content or not content.startswith(b"\x7fELF"):
+                continue
+            data += content
+            if len(data) >= total:
+                return bytes(data[:total])
+    return bytes(data)
+
+
+def gather_headers(count):
+    headers = [p for p in sorted_walk(HEADER_ROOT) if p.endswith(".h") and os.path.getsize(p) > 0]
+    if len(headers) < count:
+        sys.exit(f"only {len(headers)} headers under {HEADER_ROOT}, {count} wanted")
+    return [headers[i * len(headers) // count] for i in range(count)]
+
+
+def write_parts(folder, stem, ext, data, parts):
+    """Splits data into parts files STEMn.EXT; returns {name: sha256}."""
+    os.makedirs(folder, exist_ok=True)
+    expected = {}
+    size = len(data) // parts
+    for i in range(parts):
+        piece = data[i * size:] if i == parts - 1 else data[i * size:(i + 1) * size]
+        name = f"{stem}{i + 1}.{ext}"
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(piece)
+        expected[name] = sha256_bytes(piece)
+    return expected
+
+
+def copy_flat(folder, sources):
+    """Copies sources into folder as H0001.H, H0002.H, ...; returns {name: sha256}."""
+    os.makedirs(folder, exist_ok=True)
+    expected = {}
+    for i, source in enumerate(sources):
+        name = f"H{i + 1:04d}.H"
+        content = read_or_none(source)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(content)
+        expected[name] = sha256_bytes(content)
+    return expected
+
+
+def folder_bytes(folder):
+    return sum(os.path.getsize(os.path.join(folder, n)) for n in os.listdir(folder))
+
+
+def fresh_folder(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+
+
+def check_folder(folder, expected):
+    """None when folder holds exactly the expected files (names compared in
+    upper case, as DOS names are), else what is wrong."""
+    found = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if not os.path.isfile(path) or os.path.islink(path):
+            return f"unexpected non-file {name}"
+        found[name.upper()] = path
+    want = {name.upper(): digest for name, digest in expected.items()}
+    if set(found) != set(want):
+        missing = sorted(set(want) - set(found))[:3]
+        extra = sorted(set(found) - set(want))[:3]
+        return f"files differ (missing {missing}, extra {extra})"
+    for name, digest in want.items():
+        if sha256_file(found[name]) != digest:
+            return f"wrong content in {name}"
+    return None
+
+
+def describe_archive(path):
+    """Entry count and methods of an archive, from its central directory."""
+    names = {0: "stored", 1: "shrunk", 2: "reduced", 3: "reduced", 4: "reduced",
+             5: "reduced", 6: "imploded", 8: "deflated"}
+    with zipfile.ZipFile(path) as z:
+        infos = z.infolist()
+    counts = {}
+    for info in infos:
+        method = names.get(info.compress_type, f"method {info.compress_type}")
+        counts[method] = counts.get(method, 0) + 1
+    parts = ", ".join(f"{n} {m}" for m, n in sorted(counts.items()))
+    return f"{len(infos)} entries: {parts}" if len(infos) > 1 else parts
+
+
+class Contender:
+    """One program in a timed group: its command, what it must produce."""
+
+    def __init__(self, name, argv, ours=False, check=None):
+        self.name = name
+        self.argv = argv
+        self.ours = ours
+        self.check = check  # function(out folder) -> None or an error text
+        self.times = []
+        self.rss = 0
+        self.failure = None
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.scratch = args.scratch
+        self.work = os.path.join(self.scratch, "work")
+        self.out = os.path.join(self.work, "OUT")
+        self.rss_file = os.path.join(self.scratch, "rss.txt")
+        self.unzek = os.path.join(args.build, "src/extractor/unzek")
+        self.zekpak = os.path.join(args.build, "src/creator/zekpak")
+        self.have_zekpak = os.access(self.zekpak, os.X_OK)
+        self.peers = {p: shutil.which(p) is not None for p in ("unzip", "7zz", "zip", "cp")}
+        self.quick = args.quick
+        self.warmup = 1
+        self.runs = args.runs or (3 if self.quick else 7)
+        self.rows = []  # extraction and creation table
+        self.notes = []
+        self.per_file = []
+        self.linearity = None
+        self.targets = []
+        self.ours_wrong = []
+        self.skipped = []
+
+    # ---------------------------------------------------------------- running
+
+    def run_once(self, argv, cwd):
+        if os.path.exists(self.rss_file):
+            os.remove(self.rss_file)
+        command = ["/usr/bin/time", "-f", "%M", "-o", self.rss_file] + argv
+        start = time.perf_counter()
+        proc = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        elapsed = time.perf_counter() - start
+        rss = 0
+        try:
+            with open(self.rss_file) as f:
+                lines = [line.strip() for line in f if line.strip()]
+            rss = int(lines[-1])
+        except (OSError, ValueError, IndexError):
+            pass
+        return elapsed, rss, proc.returncode, proc.stderr.decode("latin-1").strip()
+
+    def run_group(self, title, contenders, cwd=None):
+        """Runs the contenders in turn, warm-up round first; fills their times."""
+        cwd = cwd or self.work
+        log(f"== {title}")
+        for round_index in range(self.warmup + self.runs):
+            for c in contenders:
+                if c.failure:
+                    continue
+                fresh_folder(self.out)
+                elapsed, rss, code, err = self.run_once(c.argv, cwd)
+                problem = None
+                if code != 0:
+                    problem = f"exit {code}" + (f": {err.splitlines()[-1][:80]}" if err else "")
+                elif c.check:
+                    problem = c.check(self.out)
+                c.rss = max(c.rss, rss)
+                if problem:
+                    c.failure = problem
+                    if c.ours:
+                        loud(f"{c.name} FAILED on {title}: {problem}")
+                        self.ours_wrong.append(f"{title}: {c.name}: {problem}")
+                    else:
+                        log(f"   {c.name}: fails ({problem}); compared without it")
+                    continue
+                if round_index >= self.warmup:
+                    c.times.append(elapsed)
+        shutil.rmtree(self.out, ignore_errors=True)
+        for c in contenders:
+            if c.times:
+                log(f"   {c.name:10s} median {statistics.median(c.times):8.4f} s"
+                    f"  runs {' '.join(f'{t:.3f}' for t in c.times)}  RSS {c.rss} KiB")
+        return contenders
+
+    @staticmethod
+    def median(c):
+        return statistics.median(c.times) if c.times and not c.failure else None
+
+    def add_rows(self, method, label, nbytes, ours, peers):
+        om = self.median(ours)
+        for peer in peers:
+            pm = self.median(peer)
+            self.rows.append({
+                "method": method, "input": label, "bytes": nbytes,
+                "ours": ours.name, "ours_s": om, "ours_fail": ours.failure,
+                "peer": peer.name, "peer_s": pm, "peer_fail": peer.failure,
+                "ours_rss": ours.rss, "peer_rss": peer.rss,
+            })
+
+    # ------------------------------------------------------------- contenders
+
+    def unzek_of(self, archive, expected):
+        return Contender("unzek", [self.unzek, archive, "OUT"], ours=True,
+                         check=lambda out: check_folder(out, expected))
+
+    def peers_of(self, archive, expected, which=("unzip", "7zz")):
+        result = []
+        check = lambda out: check_folder(out, expected)  # noqa: E731
+        if "unzip" in which and self.peers["unzip"]:
+            result.append(Contender("unzip", ["unzip", archive, "-d", "OUT"], check=check))
+        if "7zz" in which and self.peers["7zz"]:
+            result.append(Contender("7zz", ["7zz", "x", "-y", "-oOUT", archive], check=check))
+        return result
+
+    def cp_of(self, sources, expected):
+        return Contender("cp", ["cp"] + sources + ["OUT/"],
+                         check=lambda out: check_folder(out, expected))
+
+    # ----------------------------------------------------------------- inputs
+
+    def prepare(self):
+        a = self.args
+        size = (16 if self.quick else 64) * MIB
+        self.small_many = 1000 if self.quick else 2000
+        self.small_few = self.small_many // 10
+        shutil.rmtree(self.scratch, ignore_errors=True)
+        os.makedirs(self.work)
+        log(f"preparing inputs in {self.scratch}")
+
+        text = gather_text(size)
+        binaries = gather_binaries(size)
+        if len(text) < size or len(binaries) < size:
+            self.notes.append(f"Only {len(text)} bytes of text and {len(binaries)} bytes of "
+                              f"binaries were found; the inputs are that large.")
+        self.text_expected = write_parts(os.path.join(self.work, "TEXT"), "TEXT", "TXT", text, 4)
+        self.bin_expected = write_parts(os.path.join(self.work, "BIN"), "BIN", "BIN", binaries, 4)
+        self.text_files = [f"TEXT/{n}" for n in sorted(self.text_expected)]
+        self.bin_files = [f"BIN/{n}" for n in sorted(self.bin_expected)]
+        self.text_bytes = len(text)
+        self.bin_bytes = len(binaries)
+
+        # Linearity: the text as one entry, and the text doubled (twice in a row) as one.
+        self.lin = []
+        for folder, copies in (("LINONE", 1), ("LINTWO", 2)):
+            os.makedirs(os.path.join(self.work, folder))
+            with open(os.path.join(self.work, folder, "TEXT.TXT"), "wb") as f:
+                for _ in range(copies):
+                    f.write(text)
+            self.lin.append((folder, copies * len(text)))
+        del text, binaries
+
+        headers = gather_headers(self.small_many)
+        self.small_expected = copy_flat(os.path.join(self.work, "S2000"), headers)
+        self.few_expected = copy_flat(os.path.join(self.work, "S200"), headers[::10])
+        self.small_bytes = folder_bytes(os.path.join(self.work, "S2000"))
+        self.few_bytes = folder_bytes(os.path.join(self.work, "S200"))
+
+        # The shared archives under 8.3 names, and their known content.
+        self.shared = {}
+        readme = os.path.join(a.shared, "README.md")
+        table = {}
+        if os.path.exists(readme):
+            for line in open(readme, encoding="utf-8"):
+                cells = [c.strip() for c in line.strip().strip("|").split("|")]
+                if len(cells) == 5 and re.fullmatch(r"[0-9a-f]{64}", cells[4]):
+                    table[cells[0]] = (cells[3], cells[4])
+        for original, short in SHARED_NAMES.items():
+            path = os.path.join(a.shared, original)
+            if original in table and os.path.exists(path):
+                os.symlink(path, os.path.join(self.work, short))
+                self.shared[original] = (short, {table[original][0]: table[original][1]},
+                                         zipfile.ZipFile(path).infolist()[0].file_size)
+            else:
+                self.skipped.append(f"{original}: not in {a.shared}")
+        # The plain bytes of the shared entries, for cp: taken from an imploded
+        # archive by a peer and checked against the known hash.
+        self.reference = {}
+        os.makedirs(os.path.join(self.work, "REF"))
+        for original in ("T-implode-8k-3t.ZIP", "B-implode-8k-3t.ZIP"):
+            if original not in self.shared:
+                continue
+            short, expected, _ = self.shared[original]
+            name, digest = next(iter(expected.items()))
+            for argv in (["7zz", "x", "-y", "-oREF", short], ["unzip", "-o", short, "-d", "REF"]):
+                if not self.peers[argv[0]]:
+                    continue
+                subprocess.run(argv, cwd=self.work, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+                ref = os.path.join(self.work, "REF", name)
+                if os.path.exists(ref) and sha256_file(ref) == digest:
+                    self.reference[name] = f"REF/{name}"
+                    break
+
+        # The stored archive: zip -0 of the binaries (no extra fields).
+        self.stored_archive = None
+        if self.peers["zip"]:
+            subprocess.run(["zip", "-q", "-0", "-X", "-j", "STORE64.ZIP"] + self.bin_files,
+                           cwd=self.work, check=True)
+            with zipfile.ZipFile(os.path.join(self.work, "STORE64.ZIP")) as z:
+                if all(i.compress_type == 0 and not i.flag_bits & 8 for i in z.infolist()):
+                    self.stored_archive = "STORE64.ZIP"
+        if not self.stored_archive:
+            self.skipped.append("stored: zip -0 is missing or wrote no plain stored archive")
+
+        # Shrunk archives made by zekpak.
+        self.made = {}
+        if self.have_zekpak:
+            for archive, folder in (("TXT64.ZIP", "TEXT"), ("BIN64.ZIP", "BIN"),
+                                    ("SMALL2K.ZIP", "S2000"), ("SMALL200.ZIP", "S200")):
+                proc = subprocess.run([self.zekpak, archive, f"{folder}/*.*"], cwd=self.work,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+                if proc.returncode != 0:
+                    loud(f"zekpak {archive} {folder}/*.* ended with exit code {proc.returncode}")
+                    self.ours_wrong.append(f"making {archive}: zekpak exit {proc.returncode}")
+                    continue
+                self.made[archive] = describe_archive(os.path.join(self.work, archive))
+        else:
+            log(f"zekpak is not built ({self.zekpak}): its benchmarks are skipped")
+            self.skipped.append("zekpak is not built yet: no shrunk archives of ours, no "
+                                "creation, linearity or cost-per-file figures")
+
+    # ------------------------------------------------------------- the groups
+
+    def bench_extraction(self):
+        text_mib = self.text_bytes // MIB
+        groups = []
+        if self.have_zekpak:
+            groups += [
+                ("shrunk", "TXT64.ZIP", f"{text_mib} MiB text", self.text_expected, self.text_bytes),
+                ("shrunk", "BIN64.ZIP", f"{self.bin_bytes // MIB} MiB binaries",
+                 self.bin_expected, self.bin_bytes),
+                ("shrunk", "SMALL2K.ZIP", f"{self.small_many} headers",
+                 self.small_expected, self.small_bytes),
+            ]
+            groups = [g for g in groups if g[1] in self.made]
+        for method, originals in (("shrunk", ["T-shrink.ZIP"]),
+                                  ("imploded", ["T-implode-4k-2t.ZIP", "T-implode-8k-3t.ZIP",
+                                                "B-implode-8k-3t.ZIP"])):
+            for original in originals:
+                if original in self.shared:
+                    short, expected, size = self.shared[original]
+                    groups.append((method, short, original, expected, size))
+        for method, archive, label, expected, nbytes in groups:
+            if archive in self.made:
+                label = f"{label} (zekpak; {self.made[archive]})"
+            ours = self.unzek_of(archive, expected)
+            peers = self.peers_of(archive, expected)
+            self.run_group(f"{method} {label}", [ours] + peers)
+            self.add_rows(method, label, nbytes, ours, peers)
+
+        for original in ("T-reduce1.ZIP", "T-reduce4.ZIP", "B-reduce4.ZIP"):
+            if original not in self.shared:
+                continue
+            short, expected, size = self.shared[original]
+            name = next(iter(expected))
+            ours = self.unzek_of(short, expected)
+            peers = [self.cp_of([self.reference[name]], expected)] if name in self.reference else []
+            self.run_group(f"reduced {original}", [ours] + peers)
+            self.add_rows("reduced", original, size, ours, peers)
+
+        if self.stored_archive:
+            ours = self.unzek_of(self.stored_archive, self.bin_expected)
+            peers = self.peers_of(self.stored_archive, self.bin_expected)
+            peers.append(self.cp_of(self.bin_files, self.bin_expected))
+            label = f"{self.bin_bytes // MIB} MiB binaries (zip -0)"
+            self.run_group(f"stored {label}", [ours] + peers)
+            self.add_rows("stored", label, self.bin_bytes, ours, peers)
+
+    def archive_check(self, expected, reader):
+        """Check of a new OUT/T.ZIP: extracted by reader, content as expected."""
+        def check(out):
+            archive = os.path.join(out, "T.ZIP")
+            if not os.path.exists(archive):
+                return "no archive written"
+            probe = os.path.join(self.scratch, "probe")
+            fresh_folder(probe)
+            subprocess.run(reader(archive, probe), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, cwd=probe)
+            problem = check_folder(probe, expected)
+            shutil.rmtree(probe, ignore_errors=True)
+            return f"{problem} (as read back)" if problem else None
+        return check
+
+    def bench_creation(self):
+        if not self.have_zekpak:
+            return
+        seven = lambda a, d: ["7zz", "x", "-y", "-o" + d, a]  # noqa: E731
+        unzip = lambda a, d: ["unzip", a, "-d", d]  # noqa: E731
+        # zekpak's archive is read back by 7zz (which reads shrink) in every run.
+        ours = Contender("zekpak", [self.zekpak, "OUT/T.ZIP", "TEXT/*.*"], ours=True,
+                         check=self.archive_check(self.text_expected, seven))
+        peers = []
+        if self.peers["zip"]:
+            for level in ("-6", "-1"):
+                peers.append(Contender(f"zip {level}", ["zip", "-q", level, "-X", "-j", "OUT/T.ZIP"]
+                                       + self.text_files,
+                                       check=self.archive_check(self.text_expected, unzip)))
+        peers.append(self.cp_of(self.text_files, self.text_expected))
+        label = f"{self.text_bytes // MIB} MiB text"
+        self.run_group(f"create {label}", [ours] + peers)
+        self.add_rows("create", label, self.text_bytes, ours, peers)
+
+        # Linearity: one entry of the text, one of the text doubled.
+        (one_folder, one_bytes), (two_folder, two_bytes) = self.lin
+        one = Contender(f"zekpak {one_bytes // MIB} MiB",
+                         [self.zekpak, "OUT/T.ZIP", f"{one_folder}/*.*"], ours=True)
+        two = Contender(f"zekpak {two_bytes // MIB} MiB",
+                         [self.zekpak, "OUT/T.ZIP", f"{two_folder}/*.*"], ours=True)
+        self.run_group("linearity: the text and the text doubled, one entry each", [one, two])
+        if self.median(one) and self.median(two):
+            self.linearity = (one_bytes, two_bytes, self.median(one), self.median(two),
+                              max(one.rss, two.rss))
+
+    def bench_per_file(self):
+        if not self.have_zekpak:
+            return
+        few, many = self.small_few, self.small_many
+        cases = [
+            ("zekpak", Contender(f"zekpak {few}", [self.zekpak, "OUT/T.ZIP", "S200/*.*"], ours=True),
+             Contender(f"zekpak {many}", [self.zekpak, "OUT/T.ZIP", "S2000/*.*"], ours=True)),
+        ]
+        if "SMALL200.ZIP" in self.made and "SMALL2K.ZIP" in self.made:
+            a = self.unzek_of("SMALL200.ZIP", self.few_expected)
+            b = self.unzek_of("SMALL2K.ZIP", self.small_expected)
+            a.name, b.name = f"unzek {few}", f"unzek {many}"
+            cases.append(("unzek", a, b))
+        for program, a, b in cases:
+            self.run_group(f"cost per file: {program}, {few} and {many} headers", [a, b])
+            if self.median(a) and self.median(b):
+                self.per_file.append((program, few, self.few_bytes, self.median(a),
+                                      many, self.small_bytes, self.median(b), max(a.rss, b.rss)))
+
+    # ----------------------------------------------------------------- report
+
+    def machine(self):
+        cpu = platform.processor() or "?"
+        try:
+            for line in open("/proc/cpuinfo"):
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+        except OSError:
+            pass
+        def first_line(argv):
+            try:
+                out = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     stdin=subprocess.DEVNULL).stdout.decode("latin-1")
+            except OSError:
+                return "missing"
+            lines = [line.strip() for line in out.splitlines() if line.strip()]
+            return lines[0] if lines else "?"
+        repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        commit = first_line(["git", "-C", repo, "rev-parse", "--short", "HEAD"])
+        dirty = subprocess.run(["git", "-C", repo, "status", "--porcelain", "--", "src"],
+                               stdout=subprocess.PIPE).stdout.strip()
+        return [
+            f"- Date: {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC",
+            f"- Machine: {os.cpu_count()} CPUs (nproc {first_line(['nproc'])}), {cpu}, "
+            f"{platform.system()} {platform.release()}",
+            f"- Build: Release ({first_line(['c++', '--version'])}), commit {commit}"
+            + (" with uncommitted changes in src/" if dirty else ""),
+            f"- Peers: {first_line(['unzip', '-v'])}; {first_line(['7zz'])}; "
+            f"{self.zip_version()}",
+            f"- Runs: {self.warmup} warm-up round, then {self.runs} timed rounds, the contenders "
+            f"of a group in turn (A B C, A B C, ...); figures are medians"
+            + (" (quick run: smaller inputs, fewer rounds)" if self.quick else ""),
+        ]
+
+    @staticmethod
+    def zip_version():
+        try:
+            out = subprocess.run(["zip", "-v"], stdout=subprocess.PIPE,
+                                 stdin=subprocess.DEVNULL).stdout.decode("latin-1")
+        except OSError:
+            return "zip missing"
+        for line in out.splitlines():
+            if line.startswith("This is Zip"):
+                return line.strip()
+        return "zip ?"
+
+    @staticmethod
+    def rate(nbytes, seconds):
+        return f"{nbytes / MB / seconds:.0f}" if seconds else "-"
+
+    def extraction_table(self):
+        lines = [
+            "| method | input | MB | ours | ours MB/s | peer | peer MB/s | time ours/peer "
+            "| peak RSS ours / peer (KiB) |",
+            "|---|---|---:|---|---:|---|---:|---:|---:|",
+        ]
+        for r in self.rows:
+            ours_rate = f"fails ({r['ours_fail']})" if r["ours_fail"] else self.rate(r["bytes"], r["ours_s"])
+            peer_rate = "fails" if r["peer_fail"] else self.rate(r["bytes"], r["peer_s"])
+            ratio = (f"{r['ours_s'] / r['peer_s']:.2f}" if r["ours_s"] and r["peer_s"] else "-")
+            lines.append(f"| {r['method']} | {r['input']} | {r['bytes'] / MB:.1f} | {r['ours']} | "
+                         f"{ours_rate} | {r['peer']} | {peer_rate} | {ratio} | "
+                         f"{r['ours_rss']} / {r['peer_rss']} |")
+        return lines
+
+    def evaluate_targets(self):
+        """The targets, each as a ratio of times in this run."""
+        t = self.targets
+        by_input = {}
+        for r in self.rows:
+            by_input.setdefault((r["method"], r["input"]), []).append(r)
+
+        def best_peer(rows, names):
+            times = [r["peer_s"] for r in rows if r["peer"] in names and r["peer_s"]]
+            return min(times) if times else None
+
+        for (method, label), rows in by_input.items():
+            ours_s = rows[0]["ours_s"]
+            limit = {"shrunk": 0.6, "imploded": 0.7}.get(method)
+            if limit:
+                peer = best_peer(rows, ("unzip", "7zz"))
+                t.append((f"unzek {method}, {label}: at most {limit} x the faster of unzip and 7zz",
+                          ours_s / peer if ours_s and peer else None, limit))
+            elif method == "stored":
+                peer = best_peer(rows, ("7zz",))
+                t.append((f"unzek stored, {label}: at most 1.5 x 7zz",
+                          ours_s / peer if ours_s and peer else None, 1.5))
+            elif method == "reduced":
+                peer = best_peer(rows, ("cp",))
+                t.append((f"unzek reduced, {label}: at most 8 x cp of the output",
+                          ours_s / peer if ours_s and peer else None, 8.0))
+            elif method == "create":
+                peer = best_peer(rows, ("zip -6",))
+                t.append((f"zekpak, {label}: at most 0.5 x zip -6",
+                          ours_s / peer if ours_s and peer else None, 0.5))
+        if self.linearity:
+            one_b, two_b, one_s, two_s, _ = self.linearity
+            t.append((f"zekpak linear: {two_b // MIB} MiB in at most 2.2 x the time of "
+                      f"{one_b // MIB} MiB", two_s / one_s, 2.2))
+        for program, few, _, few_s, many, _, many_s, _ in self.per_file:
+            t.append((f"{program}: time per file of {many} files no more than of {few} "
+                      f"(10% allowed for noise)", (many_s / many) / (few_s / few), 1.1))
+        peak = [r["ours_rss"] for r in self.rows if not r["ours_fail"]]
+        peak += [x[-1] for x in self.per_file]
+        if self.linearity:
+            peak.append(self.linearity[-1])
+        if peak:
+            t.append(("peak RSS of unzek and zekpak below 4 MiB on every input (MiB)",
+                      max(peak) / 1024, 4.0))
+
+    def report(self):
+        self.evaluate_targets()
+        lines = ["# Benchmark results", "",
+                 "Generated by `bash bench/run_bench.sh`" + (" --quick" if self.quick else "")
+                 + "; do not edit by hand.", ""]
+        lines += self.machine()
+        lines += ["", "Extraction runs into a fresh empty folder each time; every output is "
+                  "checked against its sha256. MB/s counts 10^6 bytes of uncompressed data "
+                  "(written by the extractors, read by the creators); `cp` copies the same "
+                  "bytes and is the floor. Peak RSS is `/usr/bin/time -f %M`, the largest "
+                  "of the runs.", ""]
+        lines += ["## Extraction and creation", ""]
+        lines += self.extraction_table()
+        if self.linearity:
+            one_b, two_b, one_s, two_s, rss = self.linearity
+            lines += ["", "## Linearity of zekpak (one entry: the text, then the text doubled)", "",
+                      "| input | seconds | MB/s |", "|---|---:|---:|",
+                      f"| {one_b // MIB} MiB | {one_s:.3f} | {self.rate(one_b, one_s)} |",
+                      f"| {two_b // MIB} MiB | {two_s:.3f} | {self.rate(two_b, two_s)} |",
+                      "", f"Time ratio for double the input: {two_s / one_s:.2f}; "
+                      f"peak RSS {rss} KiB."]
+        if self.per_file:
+            lines += ["", "## Cost per file (small headers from /usr/include)", "",
+                      "| program | files | MB | seconds | ms per file | peak RSS (KiB) |",
+                      "|---|---:|---:|---:|---:|---:|"]
+            for program, few, few_b, few_s, many, many_b, many_s, rss in self.per_file:
+                lines.append(f"| {program} | {few} | {few_b / MB:.2f} | {few_s:.3f} | "
+                             f"{1000 * few_s / few:.3f} | {rss} |")
+                lines.append(f"| {program} | {many} | {many_b / MB:.2f} | {many_s:.3f} | "
+                             f"{1000 * many_s / many:.3f} | {rss} |")
+        lines += ["", "## Targets", "", "| target | measured | limit | holds |",
+                  "|---|---:|---:|---|"]
+        for text, value, limit in self.targets:
+            if value is None:
+                lines.append(f"| {text} | - | {limit} | not measured |")
+            else:
+                lines.append(f"| {text} | {value:.2f} | {limit} | "
+                             f"{'yes' if value <= limit else '**no**'} |")
+        if self.ours_wrong or self.skipped or self.notes:
+            lines += ["", "## Notes", ""]
+            lines += [f"- WRONG OUTPUT OR FAILURE OF OURS: {w}" for w in self.ours_wrong]
+            lines += [f"- Skipped: {s}" for s in self.skipped]
+            lines += [f"- {n}" for n in self.notes]
+        peer_fails = sorted({(r["peer"], r["input"], r["peer_fail"]) for r in self.rows
+                             if r["peer_fail"]})
+        if peer_fails:
+            if not (self.ours_wrong or self.skipped or self.notes):
+                lines += ["", "## Notes", ""]
+            for peer, label, why in peer_fails:
+                lines.append(f"- {peer} fails on {label} ({why}); the ratio is taken against "
+                             f"the other peers only.")
+        text = "\n".join(lines) + "\n"
+        with open(self.args.out, "w", encoding="utf-8") as f:
+            f.write(text)
+        log("")
+        log(text)
+        log(f"written to {self.args.out}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True, help="build folder with the Release binaries")
+    parser.add_argument("--shared", required=True, help="folder of the shared benchmark archives")
+    parser.add_argument("--scratch", default="/tmp/zek-bench", help="scratch folder (wiped)")
+    parser.add_argument("--out", help="the Markdown file to write")
+    parser.add_argument("--quick", action="store_true", help="16 MiB inputs, 3 timed rounds")
+    parser.add_argument("--runs", type=int, help="timed rounds per group")
+    args = parser.parse_args()
+    if not os.path.isabs(args.scratch) or not args.scratch.startswith("/tmp/"):
+        sys.exit("the scratch folder must lie under /tmp")
+    if not args.out:
+        here = os.path.dirname(os.path.abspath(__file__))
+        args.out = (os.path.join(args.scratch + "-RESULTS-quick.md") if args.quick
+                    else os.path.join(here, "RESULTS.md"))
+    bench = Bench(args)
+    started = time.time()
+    bench.prepare()
+    bench.bench_extraction()
+    bench.bench_creation()
+    bench.bench_per_file()
+    bench.report()
+    shutil.rmtree(bench.scratch, ignore_errors=True)
+    log(f"benchmark took {time.time() - started:.0f} s")
+    if bench.ours_wrong:
+        loud("unzek or zekpak produced wrong output or failed:\n    " + "\n    ".join(bench.ours_wrong))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

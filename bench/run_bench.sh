@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds Release binaries of unzek and zekpak and times them against Info-ZIP
+# unzip and zip, 7-Zip's 7zz and cp on the same inputs, then writes the table
+# to bench/RESULTS.md (and prints it).
+#
+#   bash bench/run_bench.sh            full run (64 MiB inputs, 7 timed rounds)
+#   bash bench/run_bench.sh --quick    16 MiB inputs, 3 timed rounds; the table
+#                                      goes to /tmp/zek-bench-RESULTS-quick.md
+#   further options: --runs N, --out FILE, --scratch /tmp/DIR, --shared DIR
+#
+# The inputs are made from this machine's /usr/share/doc, /usr/include and
+# /usr/lib in a scratch folder under /tmp, which is removed at the end. The
+# exit code is 1 when unzek or zekpak produced a wrong result.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(dirname "$here")
+build=${ZEK_BENCH_BUILD:-$repo/build-bench}
+shared=$repo/../shared/bench
+
+args=()
+while [ $# -gt 0 ]; do
+    case $1 in
+        --shared) shared=$2; shift 2 ;;
+        *) args+=("$1"); shift ;;
+    esac
+done
+
+for tool in cmake ninja python3 /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "run_bench.sh: $tool is needed" >&2; exit 2; }
+done
+for peer in unzip 7zz zip; do
+    command -v "$peer" >/dev/null || echo "run_bench.sh: $peer is missing; its comparisons are left out" >&2
+done
+
+echo "building Release binaries in $build"
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEK_TESTS=OFF >/dev/null
+ninja -C "$build" >/dev/null
+
+exec python3 "$here/bench.py" --build "$build" --shared "$shared" ${args[@]+"${args[@]}"}
