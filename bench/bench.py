@@ -39,6 +39,8 @@ SKIPPED_SUFFIXES = (
 # libraries rather than one or two huge ones.
 MAX_BINARY_FILE = 4 * MIB
 
+GROUPS = ("shrunk", "imploded", "reduced", "stored", "create", "linearity", "perfile")
+
 SHARED_NAMES = {  # the shared archives under 8.3 names in the work folder
     "T-shrink.ZIP": "TSHRINK.ZIP",
     "T-reduce1.ZIP": "TRED1.ZIP",
@@ -239,6 +241,10 @@ class Bench:
         self.targets = []
         self.ours_wrong = []
         self.skipped = []
+        self.only = set(args.only.split(",")) if args.only else set(GROUPS)
+        unknown = self.only - set(GROUPS)
+        if unknown:
+            sys.exit(f"unknown groups {sorted(unknown)}; known: {', '.join(GROUPS)}")
 
     # ---------------------------------------------------------------- running
 
@@ -451,6 +457,8 @@ class Bench:
                     short, expected, size = self.shared[original]
                     groups.append((method, short, original, expected, size))
         for method, archive, label, expected, nbytes in groups:
+            if method not in self.only:
+                continue
             if archive in self.made:
                 label = f"{label} (zekpak; {self.made[archive]})"
             ours = self.unzek_of(archive, expected)
@@ -459,7 +467,7 @@ class Bench:
             self.add_rows(method, label, nbytes, ours, peers)
 
         for original in ("T-reduce1.ZIP", "T-reduce4.ZIP", "B-reduce4.ZIP"):
-            if original not in self.shared:
+            if original not in self.shared or "reduced" not in self.only:
                 continue
             short, expected, size = self.shared[original]
             name = next(iter(expected))
@@ -468,7 +476,7 @@ class Bench:
             self.run_group(f"reduced {original}", [ours] + peers)
             self.add_rows("reduced", original, size, ours, peers)
 
-        if self.stored_archive:
+        if self.stored_archive and "stored" in self.only:
             ours = self.unzek_of(self.stored_archive, self.bin_expected)
             peers = self.peers_of(self.stored_archive, self.bin_expected)
             peers.append(self.cp_of(self.bin_files, self.bin_expected))
@@ -507,8 +515,11 @@ class Bench:
                                        check=self.archive_check(self.text_expected, unzip)))
         peers.append(self.cp_of(self.text_files, self.text_expected))
         label = f"{self.text_bytes // MIB} MiB text"
-        self.run_group(f"create {label}", [ours] + peers)
-        self.add_rows("create", label, self.text_bytes, ours, peers)
+        if "create" in self.only:
+            self.run_group(f"create {label}", [ours] + peers)
+            self.add_rows("create", label, self.text_bytes, ours, peers)
+        if "linearity" not in self.only:
+            return
 
         # Linearity: one entry of the text, one of the text doubled.
         (one_folder, one_bytes), (two_folder, two_bytes) = self.lin
@@ -522,7 +533,7 @@ class Bench:
                               max(one.rss, two.rss))
 
     def bench_per_file(self):
-        if not self.have_zekpak:
+        if not self.have_zekpak or "perfile" not in self.only:
             return
         few, many = self.small_few, self.small_many
         cases = [
@@ -599,7 +610,7 @@ class Bench:
             "|---|---|---:|---|---:|---|---:|---:|---:|",
         ]
         for r in self.rows:
-            ours_rate = f"fails ({r['ours_fail']})" if r["ours_fail"] else self.rate(r["bytes"], r["ours_s"])
+            ours_rate = "**fails** (see Notes)" if r["ours_fail"] else self.rate(r["bytes"], r["ours_s"])
             peer_rate = "fails" if r["peer_fail"] else self.rate(r["bytes"], r["peer_s"])
             ratio = (f"{r['ours_s'] / r['peer_s']:.2f}" if r["ours_s"] and r["peer_s"] else "-")
             lines.append(f"| {r['method']} | {r['input']} | {r['bytes'] / MB:.1f} | {r['ours']} | "
@@ -719,6 +730,7 @@ def main():
     parser.add_argument("--out", help="the Markdown file to write")
     parser.add_argument("--quick", action="store_true", help="16 MiB inputs, 3 timed rounds")
     parser.add_argument("--runs", type=int, help="timed rounds per group")
+    parser.add_argument("--only", help="comma-separated groups to run: " + ",".join(GROUPS))
     args = parser.parse_args()
     if not os.path.isabs(args.scratch) or not args.scratch.startswith("/tmp/"):
         sys.exit("the scratch folder must lie under /tmp")

@@ -6,7 +6,8 @@
 #   bash bench/run_bench.sh            full run (64 MiB inputs, 7 timed rounds)
 #   bash bench/run_bench.sh --quick    16 MiB inputs, 3 timed rounds; the table
 #                                      goes to /tmp/zek-bench-RESULTS-quick.md
-#   further options: --runs N, --out FILE, --scratch /tmp/DIR, --shared DIR
+#   further options: --runs N, --out FILE, --scratch /tmp/DIR, --shared DIR,
+#   --only GROUP,... (shrunk, imploded, reduced, stored, create, linearity, perfile)
 #
 # The inputs are made from this machine's /usr/share/doc, /usr/include and
 # /usr/lib in a scratch folder under /tmp, which is removed at the end. The
