@@ -67,7 +67,9 @@ bool DescribeEntry(const std::string& hostPath, std::string_view hostName, Found
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         attribute |= attrReadOnly;
     }
-    if (!hostName.empty() && hostName[0] == '.') {
+    // "." and ".." are the directory itself and its parent, not hidden entries: a search for
+    // them with the directory mask finds them, as DOS finds them in a subdirectory.
+    if (!hostName.empty() && hostName[0] == '.' && hostName != "." && hostName != "..") {
         attribute |= attrHidden;
     }
     found.attribute = attribute;

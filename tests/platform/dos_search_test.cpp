@@ -181,6 +181,19 @@ TEST_F(DosSearch, NeverReportsDotEntries) {
     dir.MakeDir("D");
     EXPECT_EQ(Found("*.*", 0x3F), (Names{"A", "D"}));
     EXPECT_EQ(Found("D\\*.*", 0x3F), Names{});
+    EXPECT_EQ(Found("D\\????????.???", 0x3F), Names{});
+}
+
+TEST_F(DosSearch, FindsTheDotEntriesByNameAsFolders) {
+    // As DOS finds them in a subdirectory, so that "." and ".." can name an output folder.
+    dir.MakeDir("D");
+    for (const char* name : {".", "..", "D\\.", "D\\..", "D/.."}) {
+        SCOPED_TRACE(name);
+        SearchRec search;
+        ASSERT_EQ(FindFirst(name, 0x10, search), 0);
+        EXPECT_EQ(search.found.attribute, 0x10);  // not hidden
+        EXPECT_EQ(FindFirst(name, 0x00, search), 2);
+    }
 }
 
 TEST_F(DosSearch, ReportsAttributesFromTheHostMode) {
