@@ -85,10 +85,21 @@ uint16_t MeetBadCode();
 inline uint16_t DecodeSymbol(const ShannonFanoTree& tree) {
     const TreeNode* nodes = tree.nodes;
     const int16_t limit = tree.limit;
+    BitStream& stream = bitStream;
     int16_t node = tree.root;
     while (node > limit) {
         const TreeNode& at = nodes[node];
-        int16_t link = (ReadBits(1) & 1) != 0 ? at.oneChild : at.zeroChild;
+        // ReadBits(1) where the current byte holds more than this bit, without the call;
+        // the last bit of a byte goes through ReadBits, which fetches the next byte.
+        int16_t bit;
+        if (stream.pendingCount > 1) {
+            bit = stream.pendingBits & 1;
+            stream.pendingBits = static_cast<uint8_t>(stream.pendingBits >> 1);
+            --stream.pendingCount;
+        } else {
+            bit = ReadBits(1);
+        }
+        int16_t link = (bit & 1) != 0 ? at.oneChild : at.zeroChild;
         if (link == -1) [[unlikely]] {
             return MeetBadCode();
         }

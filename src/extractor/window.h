@@ -28,14 +28,22 @@ inline void PutWindowByte(uint8_t b) {
     ring.windowPos = static_cast<uint16_t>((ring.windowPos + 1) & (ring.windowSize - 1));
 }
 
-// `length` bytes from `distance` (1..windowSize) bytes back, one at a time, so that a copy
-// longer than its distance repeats the bytes it has just written.
+// `length` bytes from `distance` (1..windowSize) bytes back, one at a time through the
+// output and into the ring, so that a copy longer than its distance repeats the bytes it
+// has just written. The same as PutWindowByte of each byte, with the ring's place held in
+// a register.
 inline void CopyFromWindow(uint16_t distance, uint16_t length) {
     Window& ring = window;
-    uint16_t mask = static_cast<uint16_t>(ring.windowSize - 1);
-    uint16_t from = static_cast<uint16_t>((ring.windowPos - distance) & mask);
+    uint8_t* bytes = ring.window;
+    const uint16_t mask = static_cast<uint16_t>(ring.windowSize - 1);
+    uint16_t pos = ring.windowPos;
+    uint16_t from = static_cast<uint16_t>((pos - distance) & mask);
     for (uint16_t i = 0; i < length; ++i) {
-        PutWindowByte(ring.window[from]);
+        uint8_t b = bytes[from];
+        bytes[pos] = b;
+        PutOutputByte(b);
+        pos = static_cast<uint16_t>((pos + 1) & mask);
         from = static_cast<uint16_t>((from + 1) & mask);
     }
+    ring.windowPos = pos;
 }
