@@ -9,6 +9,7 @@
 
 #include "extractor/entry_output.h"
 #include "extractor/window.h"
+#include "platform/test_hooks.h"
 #include "support/archive_builder.h"
 #include "support/extractor_fixture.h"
 
@@ -282,4 +283,35 @@ TEST_F(ExtractorTest, CodeThatReachesAnEmptyLinkStopsTheProgram) {
     ReadTrees();
     EXPECT_EXIT(DecodeSymbol(unimplodeTables.lengthTree), testing::ExitedWithCode(128), "");
     FreeUnimplodeTables();
+}
+
+TEST_F(ExtractorTest, AllocUnimplodeTablesReleasesEverythingWhenABlockIsRefused) {
+    // Paragraphs of the blocks: trees 33 + 33 (+ 129 for literals), the window 257 or 513,
+    // the tree entries 65.
+    struct Case {
+        const char* what;
+        uint16_t flags;
+        uint16_t paragraphsLeft;  // beyond the two I/O buffers
+    };
+    const Case cases[] = {
+        {"8K window refused, the tree entries after it still fit", 6, 33 + 33 + 129 + 65 + 100},
+        {"the tree entries refused", 0, 33 + 33 + 257 + 64},
+        {"everything refused", 6, 20},
+        {"the literal tree refused", 4, 33 + 33 + 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartEntry({6, "", 0, c.flags, 0});
+        SetArenaParagraphs(static_cast<uint16_t>(2 * 513 + c.paragraphsLeft));
+        EXPECT_FALSE(AllocUnimplodeTables());
+        EXPECT_EQ(window.window, nullptr);
+        EXPECT_EQ(unimplodeTables.entryBlock, nullptr);
+        EXPECT_EQ(unimplodeTables.literalTree.block, nullptr);
+        EXPECT_EQ(unimplodeTables.lengthTree.block, nullptr);
+        EXPECT_EQ(unimplodeTables.distanceTree.block, nullptr);
+        FreeUnimplodeTables();   // what the driver calls after a failure too
+        MemBlock all = nullptr;  // every paragraph is free again
+        EXPECT_EQ(AllocBlock(all, static_cast<uint16_t>(16 * (c.paragraphsLeft - 1))), 0);
+        FreeBlock(all);
+    }
 }

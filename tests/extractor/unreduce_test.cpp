@@ -9,6 +9,7 @@
 
 #include "extractor/entry_output.h"
 #include "extractor/window.h"
+#include "platform/test_hooks.h"
 #include "support/archive_builder.h"
 #include "support/extractor_fixture.h"
 
@@ -208,4 +209,30 @@ TEST_F(ExtractorTest, AllocUnreduceTablesClearsTheSetsAndTakesA4096ByteWindow) {
     EXPECT_EQ(window.window, nullptr);
     EXPECT_EQ(unreduceTables.followerBlock, nullptr);
     FreeUnreduceTables();  // a second release passes over blocks no longer held
+}
+
+TEST_F(ExtractorTest, AllocUnreduceTablesFailsWhenABlockIsRefused) {
+    struct Case {
+        const char* what;
+        uint16_t paragraphsLeft;  // beyond the two I/O buffers
+        bool windowAskedFor;
+    };
+    const Case cases[] = {
+        {"the follower sets are refused: nothing more is asked for", 544, false},
+        {"the window is refused", 545 + 256, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartEntry(5, "");
+        window.windowSize = 8192;
+        SetArenaParagraphs(static_cast<uint16_t>(2 * 513 + c.paragraphsLeft));
+        EXPECT_FALSE(AllocUnreduceTables());
+        EXPECT_EQ(window.window, nullptr);
+        EXPECT_EQ(window.windowSize, c.windowAskedFor ? 4096 : 8192);
+        FreeUnreduceTables();
+        EXPECT_EQ(unreduceTables.followerBlock, nullptr);
+        MemBlock all = nullptr;  // every paragraph is free again
+        EXPECT_EQ(AllocBlock(all, static_cast<uint16_t>(16 * (c.paragraphsLeft - 1))), 0);
+        FreeBlock(all);
+    }
 }
