@@ -148,6 +148,36 @@ TEST(ZekpakCommandLine, TooManyFilesForMemoryHalts) {
     EXPECT_FALSE(dir.Exists("ARC.ZEK"));
 }
 
+// Each listed file holds a node of 7 paragraphs of the 36864 in the arena; a buffer takes
+// 641 paragraphs, the compressor's tables 992 and 2561. Enough files leave too little for
+// the first buffer, the second, or the tables.
+TEST(ZekpakCommandLine, MemoryShortForBuffersOrTablesHalts) {
+    struct MemoryCase {
+        int files;
+        std::string message;
+    };
+    const MemoryCase cases[] = {
+        {5200,
+         "Cannot allocate Input buffer\r\n"
+         "           DOS Return Code on allocation request was 8"},
+        {5130,
+         "Cannot allocate Output buffer\r\n"
+         "           DOS Return Code on allocation request was 8"},
+        {4800, "Not enough memory to allocate LZW data structures!"},
+    };
+    for (const MemoryCase& c : cases) {
+        SCOPED_TRACE(c.files);
+        TempDir dir;
+        for (int i = 0; i < c.files; ++i) {
+            dir.Write("F" + std::to_string(i), "");
+        }
+        RunResult run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
+        EXPECT_EQ(run.output, banner + Halted(c.message));
+        EXPECT_EQ(run.exitCode, 128);
+        EXPECT_FALSE(dir.Exists("ARC.ZEK"));
+    }
+}
+
 // Read-only is decided from the file's mode, so the test holds for root as well.
 TEST(ZekpakCommandLine, AReadOnlyArchiveCannotBeCreated) {
     TempDir dir;

@@ -248,12 +248,12 @@ TEST_F(VoraviTest, ChildrenStandInTheOrderTheyWereAdded) {
     EXPECT_EQ(FindChild(66, 'A'), -1);
 }
 
-// A run of n bytes of one value builds a chain of about sqrt(2n) levels: a run of
-// 7900 x 7901 / 2 bytes leaves 7900 levels under the root, and varied data then fill the
-// table while the chain stands. The clear must walk it without recursion and free only its
-// deepest node among the leaves.
+// A run of n bytes of one value builds a chain of about sqrt(2n) levels, one code a level:
+// a run of 7935 x 7936 / 2 bytes gives every code 257..8191 to the chain under root 0.
+// The clear that follows must walk all 7935 levels without recursion and free only the
+// chain's end; varied data then fill and clear the table around what is left of it.
 TEST_F(VoraviTest, ClearsAChainOfThousandsOfLevels) {
-    constexpr size_t levels = 7900;
+    constexpr size_t levels = 7935;
     std::string input(levels * (levels + 1) / 2, '\0');
     input += VariedBytes(60000, 3);
     BeginStream();
@@ -264,6 +264,7 @@ TEST_F(VoraviTest, ClearsAChainOfThousandsOfLevels) {
         if (voraviState.tableFull && clears == 0) {
             deepest = ChainDepth(0);
             std::set<uint16_t> leaves = Leaves(CodesInUse());
+            EXPECT_EQ(leaves, std::set<uint16_t>{8191}) << "the whole table is one chain";
             VoraviByte(b);
             EXPECT_EQ(FreedBits(), leaves);
             EXPECT_EQ(ChainDepth(0), deepest - 1) << "only the end of the chain is a leaf";
@@ -276,7 +277,7 @@ TEST_F(VoraviTest, ClearsAChainOfThousandsOfLevels) {
         VoraviByte(b);
     }
     std::string stream = EndStream();
-    EXPECT_GE(deepest, levels);
+    EXPECT_EQ(deepest, levels);
     EXPECT_GE(clears, 2u);
     EXPECT_TRUE(DecodeStream(stream) == input) << "the stream decodes to the input";
 }
