@@ -20,7 +20,9 @@ struct Console {
     uint16_t width = 80;       // columns of the terminal
     uint16_t column = 1;
     uint16_t row = 1;
-    bool pendingWrap = false;  // terminal: the last column was written, the wrap comes next
+    // Terminal: the last column was written. The screen's cursor is already at column 1 of
+    // the next row; the terminal holds that wrap back until the next character.
+    bool pendingWrap = false;
     bool lastWasCr = false;
     std::string line;          // not a terminal: the current line as it stands on the screen
     size_t emitted = 0;        // not a terminal: bytes of `line` already written out
@@ -129,6 +131,16 @@ void Write(std::string_view text, bool isName) {
     Emit(out);
 }
 
+// Makes the held-back wrap real before the cursor is moved or lines are changed from it.
+void CompleteWrap() {
+    if (console.isTerminal && console.pendingWrap) {
+        console.column = 1;
+        ++console.row;
+        console.pendingWrap = false;
+        Emit("\r\n");
+    }
+}
+
 }  // namespace
 
 void WriteConsole(std::string_view text) { Write(text, false); }
@@ -137,12 +149,12 @@ void WriteConsoleName(std::string_view name) { Write(name, true); }
 
 uint16_t CursorColumn() {
     Start();
-    return console.column;
+    return console.pendingWrap ? uint16_t{1} : console.column;
 }
 
 uint16_t CursorRow() {
     Start();
-    return console.row;
+    return console.pendingWrap ? static_cast<uint16_t>(console.row + 1) : console.row;
 }
 
 void SetCursor(uint16_t column, uint16_t row) {
@@ -159,6 +171,7 @@ void SetCursor(uint16_t column, uint16_t row) {
     if (column > console.width) {
         return;
     }
+    CompleteWrap();
     std::string out;
     if (row < console.row) {
         out += "\x1b[" + std::to_string(console.row - row) + "A";
@@ -175,6 +188,7 @@ void SetCursor(uint16_t column, uint16_t row) {
 void ClearToEndOfLine() {
     Start();
     if (console.isTerminal) {
+        CompleteWrap();
         Emit("\x1b[K");
         return;
     }
@@ -189,6 +203,7 @@ void ClearToEndOfLine() {
 void DeleteCursorLine() {
     Start();
     if (console.isTerminal) {
+        CompleteWrap();
         Emit("\x1b[M");
         return;
     }

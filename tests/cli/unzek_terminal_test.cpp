@@ -64,3 +64,20 @@ TEST(UnzekTerminal, EnterAloneDeclines) {
     EXPECT_NE(run.output.find(question + "\r" + AsTyped("\r\n")), std::string::npos)
         << testing::PrintToString(run.output);
 }
+
+TEST(UnzekTerminal, ALineThatFillsTheWidthWrapsBeforeTheFigures) {
+    // "Extracting: ABCDEFGH.TXT ...    " fills 32 columns: the cursor stands at column 1 of
+    // the next row, as on a screen, so the figures go there and no move is made back.
+    TempDir dir;
+    dir.Write("ARC.ZEK", ArchiveBuilder().Stored("ABCDEFGH.TXT", std::string(100, 'w')).Bytes());
+    RunResult run = RunOnTerminal(unzekPath, {"ARC.ZEK"}, {}, dir.Path(), /*columns=*/32);
+    EXPECT_EQ(run.exitCode, 0);
+    std::string progress = "Extracting: ABCDEFGH.TXT ...      0%";
+    for (const char* figure :
+         {" 10%", " 20%", " 30%", " 40%", " 50%", " 60%", " 70%", " 80%", " 90%"}) {
+        progress += "\x1b[1G" + std::string(figure);
+    }
+    progress += "\x1b[1G\x1b[K done\r\n";
+    EXPECT_NE(run.output.find(AsTyped(progress)), std::string::npos)
+        << testing::PrintToString(run.output);
+}
