@@ -1,8 +1,11 @@
 // zekpak writing archives: the "Processing " lines, the stored fallback with the archive
 // cut after the copy, files that cannot be opened, and the archive never its own input.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "support/archive_builder.h"
 #include "support/run_program.h"
@@ -153,4 +156,28 @@ TEST(ZekpakArchive, TheArchiveIsNeverItsOwnInput) {
                               "ARC.ZEK already exists!  Overwrite it (Y/N, Enter=N)? y\r\n\r\n"
                               "Processing A.TXT .......... done (compression =  0%)\r\n");
     EXPECT_EQ(run.exitCode, 0);
+}
+
+// /proc/version is listed with size 0 yet delivers its text: the header tells the bytes
+// that were fed, not the size from the listing.
+TEST(ZekpakArchive, SizesAreTheBytesFedNotTheListedSize) {
+    if (access("/proc/version", R_OK) != 0) {
+        GTEST_SKIP() << "needs /proc/version, a file listed with size 0 that has bytes";
+    }
+    std::ostringstream text;
+    text << std::ifstream("/proc/version").rdbuf();
+    std::string content = text.str();
+    ASSERT_FALSE(content.empty());
+    TempDir dir;
+    ASSERT_EQ(symlink("/proc/version", dir.PathOf("VERSION.TXT").c_str()), 0);
+    RunResult run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    std::string archive = dir.Read("ARC.ZEK");
+    EXPECT_EQ(Get32(archive, 14), Crc32Of(content));
+    EXPECT_EQ(Get32(archive, 22), content.size());
+    TempDir out;
+    out.Write("ARC.ZEK", archive);
+    RunResult extract = RunProgram(UNZEK_PATH, {"ARC.ZEK"}, "", out.Path());
+    EXPECT_EQ(extract.exitCode, 0) << extract.output;
+    EXPECT_EQ(out.Read("VERSION.TXT"), content);
 }

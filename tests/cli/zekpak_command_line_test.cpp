@@ -200,3 +200,17 @@ TEST(ZekpakCommandLine, AFullDiskEndsWithCode101) {
     EXPECT_EQ(run.output, banner + "Processing A.TXT ..........    \r\nDisk Full\r\n");
     EXPECT_EQ(run.exitCode, 101);
 }
+
+// Reading a process's own memory file at offset 0 fails with an I/O error: DOS's read
+// fault, 30, becomes the exit code, and the archive stays without central directory.
+TEST(ZekpakCommandLine, AFailedReadEndsWithDosErrorNumber) {
+    if (access("/proc/self/mem", F_OK) != 0) {
+        GTEST_SKIP() << "needs /proc/self/mem for a file whose read fails";
+    }
+    TempDir dir;
+    ASSERT_EQ(symlink("/proc/self/mem", dir.PathOf("MEM.BIN").c_str()), 0);
+    RunResult run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
+    EXPECT_EQ(run.output, banner + "Processing MEM.BIN ........    \r\nI/O Error # 30\r\n");
+    EXPECT_EQ(run.exitCode, 30);
+    EXPECT_EQ(dir.Read("ARC.ZEK").size(), 30u + 7u) << "the provisional header alone";
+}

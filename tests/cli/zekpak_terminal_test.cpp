@@ -1,6 +1,7 @@
 // zekpak on a terminal: the single-key answer and the live progress figures of a
 // "Processing " line, written four columns back over the previous one.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -39,5 +40,23 @@ TEST(ZekpakTerminal, ProgressFiguresFillColumns28To31) {
     expected += "\x1b[28G\x1b[K done (compression = 95%)\r\n";
     EXPECT_NE(run.output.find(AsTerminalShowsIt(expected)), std::string::npos)
         << testing::PrintToString(run.output);
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+// A file listed with size 0 that delivers bytes: every byte shows 100, never more.
+TEST(ZekpakTerminal, AFileListedEmptyButWithBytesShows100) {
+    if (access("/proc/version", R_OK) != 0) {
+        GTEST_SKIP() << "needs /proc/version, a file listed with size 0 that has bytes";
+    }
+    TempDir dir;
+    ASSERT_EQ(symlink("/proc/version", dir.PathOf("VERSION.TXT").c_str()), 0);
+    RunResult run = RunOnTerminal(zekpakPath, {"ARC"}, {}, dir.Path());
+    std::string figures = AsTerminalShowsIt("Processing VERSION.TXT ....    ") + "\x1b[28G100%";
+    EXPECT_NE(run.output.find(figures), std::string::npos) << testing::PrintToString(run.output);
+    for (size_t at = run.output.find("\x1b[28G"); at != std::string::npos;
+         at = run.output.find("\x1b[28G", at + 1)) {
+        std::string field = run.output.substr(at + 5, 4);
+        EXPECT_TRUE(field == "100%" || field.substr(0, 3) == "\x1b[K") << field;
+    }
     EXPECT_EQ(run.exitCode, 0);
 }
