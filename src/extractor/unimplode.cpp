@@ -211,7 +211,7 @@ void Unimplode() {
     const uint16_t distanceMask = static_cast<uint16_t>(window.windowSize - 1);
     const uint8_t minMatch = tables.minMatch;
     while (outputWriter.outputCount < tables.outputEnd) {
-        if (static_cast<uint8_t>(ReadBits(1)) != 0) {
+        if (static_cast<uint8_t>(ReadOneBit()) != 0) {  // -1 at the end: a literal
             uint8_t literal = literalsCoded ? static_cast<uint8_t>(DecodeSymbol(tables.literalTree))
                                             : static_cast<uint8_t>(ReadBits(8));
             PutWindowByte(literal);

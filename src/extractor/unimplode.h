@@ -80,26 +80,30 @@ void ReadTrees();
 // the reading is marked failed and ends after the current element, and the symbol is 0.
 uint16_t MeetBadCode();
 
+// ReadBits(1), with the bit taken straight from the current byte while that holds more
+// than this one; the last bit of a byte goes through ReadBits, which fetches the next byte
+// (or gives -1 once the data have ended). The tree walks and the literal flags, one call
+// per bit, are the inner loop of every imploded entry.
+inline int16_t ReadOneBit() {
+    BitStream& stream = bitStream;
+    if (stream.pendingCount > 1) {
+        int16_t bit = stream.pendingBits & 1;
+        stream.pendingBits = static_cast<uint8_t>(stream.pendingBits >> 1);
+        --stream.pendingCount;
+        return bit;
+    }
+    return ReadBits(1);
+}
+
 // The next symbol coded by `tree`, one bit at a time, the first bit deciding at the root.
 // Data that have ended read as 1 bits.
 inline uint16_t DecodeSymbol(const ShannonFanoTree& tree) {
     const TreeNode* nodes = tree.nodes;
     const int16_t limit = tree.limit;
-    BitStream& stream = bitStream;
     int16_t node = tree.root;
     while (node > limit) {
         const TreeNode& at = nodes[node];
-        // ReadBits(1) where the current byte holds more than this bit, without the call;
-        // the last bit of a byte goes through ReadBits, which fetches the next byte.
-        int16_t bit;
-        if (stream.pendingCount > 1) {
-            bit = stream.pendingBits & 1;
-            stream.pendingBits = static_cast<uint8_t>(stream.pendingBits >> 1);
-            --stream.pendingCount;
-        } else {
-            bit = ReadBits(1);
-        }
-        int16_t link = (bit & 1) != 0 ? at.oneChild : at.zeroChild;
+        int16_t link = (ReadOneBit() & 1) != 0 ? at.oneChild : at.zeroChild;
         if (link == -1) [[unlikely]] {
             return MeetBadCode();
         }
