@@ -12,6 +12,7 @@
 #include "harness.h"
 #include "platform/dos_memory.h"
 #include "platform/program_end.h"
+#include "platform/test_hooks.h"
 
 namespace {
 
@@ -66,7 +67,14 @@ EntryOutcome ExtractOneEntry(uint16_t method, uint16_t flags, int32_t uncompress
     return WorkFileExists("OUT.BIN") ? EntryOutcome::decoded : EntryOutcome::notDecoded;
 }
 
+void LimitTableMemory(uint8_t selector) {
+    if ((selector & 0x80) != 0) {
+        SetArenaParagraphs(static_cast<uint16_t>(ioBufferParagraphs + 27 * ((selector >> 2) & 31)));
+    }
+}
+
 void CheckOnlyIoBuffersHeld() {
+    SetArenaParagraphs(arenaParagraphs);
     uint8_t* probe = nullptr;
     FuzzCheck(AllocParagraphs(arenaParagraphs - ioBufferParagraphs, probe) == 0,
               "a block other than the I/O buffers is still held after a normal end");

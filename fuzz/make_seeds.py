@@ -220,6 +220,9 @@ def unreduce_seeds():
     write("unreduce", "far_copy_factor4",
           unreduce_input(4, 5000, reduced([DLE, 0xF5, 0xFF] + list(TEXT[:700]) * 6 +
                                           [DLE, 0xF5, 0xFF])))
+    # Bit 7 of the first byte: the arena leaves 27 x 20 paragraphs for the tables, too few.
+    write("unreduce", "low_memory", bytes([0x80 | 20 << 2]) + struct.pack("<H", len(TEXT)) +
+          reduced_entry(TEXT, 1))
     write("unreduce", "sizes_zero", unreduce_input(2, 0, reduced(list(b"xyz"))))
     write("unreduce", "truncated_sets", unreduce_input(3, 100, reduced_entry(TEXT, 3)[:90]))
     # Counts above 32 in the first set read (that of byte 255).
@@ -352,6 +355,10 @@ def unimplode_seeds():
     write("unimplode", "longest_copy_farthest_distance",
           unimplode_input(6, 500, imploded(tokens, 6, UNIFORM_LITERALS, UNIFORM_64,
                                            UNIFORM_64)))
+    # Bit 7 of the first byte: the arena leaves 27 x 20 paragraphs for the tables, too few
+    # for the 8K window.
+    write("unimplode", "low_memory", bytes([0x80 | 20 << 2 | 3]) + struct.pack("<H", len(TEXT)) +
+          imploded_entry(TEXT, 6, False))
     # Three symbols of bit length 1 collide.
     write("unimplode", "ambiguous_tree", unimplode_input(0, 10, bytes([0, 0x20, 0, 0x20])))
     # One symbol of bit length 2 has the code 00: a first bit 1 meets an empty link.

@@ -1,8 +1,8 @@
-// One imploded entry from arbitrary bytes: the low two bits of the first byte pick the flags
-// 0, 2 (8K window), 4 (three trees) or 6, the next two bytes give uncompressedSize (their
-// low 14 bits, little-endian: up to 16383 bytes, twice the larger window), the rest is the
-// compressed data. Data that end early are decoded on to uncompressedSize, so the size is
-// what an input costs.
+// One imploded entry from arbitrary bytes. The low two bits of the first byte pick the flags
+// 0, 2 (8K window), 4 (three trees) or 6, its high bits may leave too little memory for the
+// tables (LimitTableMemory); the next two bytes give uncompressedSize (their low 14 bits,
+// little-endian: up to 16383 bytes, twice the larger window); the rest is the compressed data.
+// Data that end early are decoded on to uncompressedSize, so the size is what an input costs.
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint16_t flags = static_cast<uint16_t>((data[0] & 3) << 1);
     int32_t uncompressedSize = data[1] | (data[2] & 0x3F) << 8;
     BeginExtractorInput();
+    LimitTableMemory(data[0]);
     if (ExtractOneEntry(/*method=*/6, flags, uncompressedSize, data + 3, size - 3) ==
         EntryOutcome::decoded) {
         int32_t written = outputWriter.outputCount;

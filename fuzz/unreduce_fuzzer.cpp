@@ -1,8 +1,8 @@
-// One reduced entry from arbitrary bytes: the low two bits of the first byte pick the
-// compression factor 1..4 (method 2..5), the next two bytes give uncompressedSize (their low
-// 14 bits, little-endian: up to 16383 bytes, four times the window), the rest is the
-// compressed data. Data that end early are decoded on to uncompressedSize, so the size is
-// what an input costs.
+// One reduced entry from arbitrary bytes. The low two bits of the first byte pick the
+// compression factor 1..4 (method 2..5), its high bits may leave too little memory for the
+// tables (LimitTableMemory); the next two bytes give uncompressedSize (their low 14 bits,
+// little-endian: up to 16383 bytes, four times the window); the rest is the compressed data.
+// Data that end early are decoded on to uncompressedSize, so the size is what an input costs.
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint16_t method = static_cast<uint16_t>(2 + (data[0] & 3));
     int32_t uncompressedSize = data[1] | (data[2] & 0x3F) << 8;
     BeginExtractorInput();
+    LimitTableMemory(data[0]);
     if (ExtractOneEntry(method, /*flags=*/0, uncompressedSize, data + 3, size - 3) ==
         EntryOutcome::decoded) {
         int32_t written = outputWriter.outputCount;
