@@ -123,7 +123,7 @@ void ParseArguments() {
         settings.archiveName.Append(".ZEK");
     }
     SearchRec search;
-    if (FindFirst(settings.archiveName.View(), 0x23, search) == 0) {
+    if (FindFirst(settings.archiveName.View(), listedAttributes, search) == 0) {
         ConfirmOverwrite();
     }
     if (count == 1) {

@@ -15,8 +15,8 @@ namespace {
 
 // The directory of a filespec as typed, up to and including its last "\" or ":", however
 // long: a directory cut to fit would name another one.
-Text255 SpecDirectory(const Text255& spec) {
-    std::string_view text = spec.View();
+Text255 FileSpecDirectory(const Text255& fileSpec) {
+    std::string_view text = fileSpec.View();
     size_t end = text.find_last_of("\\:");
     return end == std::string_view::npos ? Text255() : Text255(text.substr(0, end + 1));
 }
@@ -48,10 +48,10 @@ void BuildFileList() {
     const CreatorSettings& settings = creatorSettings;
     fileList = {};
     for (uint16_t i = 0; i < settings.fileSpecCount; ++i) {
-        const Text255& spec = settings.fileSpecs[i];
-        Text255 dir = UpperText(SpecDirectory(spec));
+        const Text255& fileSpec = settings.fileSpecs[i];
+        Text255 dir = UpperText(FileSpecDirectory(fileSpec));
         SearchRec search;
-        for (uint16_t result = FindFirst(spec.View(), 0x23, search); result == 0;
+        for (uint16_t result = FindFirst(fileSpec.View(), listedAttributes, search); result == 0;
              result = FindNext(search)) {
             Text255 fullName = dir + search.found.name;
             // The archive by name (both sides fully expanded), and by identity: a link to it

@@ -10,6 +10,10 @@
 #include "shared/text255.h"
 
 constexpr uint8_t fileNodeDirLimit = 64;
+// The search mask 23h: ordinary, read-only, hidden and archive-flagged files; never system
+// files, directories or volume labels.
+constexpr uint8_t listedAttributes = attrReadOnly | attrHidden | attrArchive;
+static_assert(listedAttributes == 0x23);
 
 struct FileNode {
     std::array<char, fileNodeDirLimit> dirChars{};  // upper case, with its trailing "\" or ":"

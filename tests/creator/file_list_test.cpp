@@ -136,13 +136,13 @@ TEST_F(FileListTest, TheArchiveIsLeftOutWhateverTheDirectorySpelling) {
     std::string dosPath = dir.Path();
     std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
     std::string folder = dosPath.substr(dosPath.rfind('\\') + 1);
-    const std::string specs[] = {"*.*", ".\\*.*", dosPath + "\\*.*", "C:" + dosPath + "\\*.*",
-                                 "..\\" + folder + "\\*.*"};
-    for (const std::string& spec : specs) {
-        SCOPED_TRACE(spec);
+    const std::string fileSpecs[] = {"*.*", ".\\*.*", dosPath + "\\*.*", "C:" + dosPath + "\\*.*",
+                                     "..\\" + folder + "\\*.*"};
+    for (const std::string& fileSpec : fileSpecs) {
+        SCOPED_TRACE(fileSpec);
         ResetCreatorState();
         creatorSettings.archiveName = "arc.zek";
-        creatorSettings.fileSpecs[0] = Text255(spec);
+        creatorSettings.fileSpecs[0] = Text255(fileSpec);
         creatorSettings.fileSpecCount = 1;
         BuildFileList();
         EXPECT_EQ(ListedNames(), std::vector<std::string>{"A.TXT"});
