@@ -51,7 +51,7 @@ TEST(ZekpakCommandLine, TwentyTwoParametersAreTooMany) {
     EXPECT_FALSE(dir.Exists("ARC.ZEK"));
 }
 
-TEST(ZekpakCommandLine, TwentyFiledspecsAreAccepted) {
+TEST(ZekpakCommandLine, TwentyFileSpecsAreAccepted) {
     TempDir dir;
     std::vector<std::string> args = {"ARC"};
     std::string expected = banner;
