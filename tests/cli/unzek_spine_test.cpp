@@ -1,6 +1,7 @@
 // unzek's frame as a user meets it: the usage text, the command line, the archive walk and
 // every way the walk stops, with the console text byte for byte and the exit code.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -572,4 +573,24 @@ TEST(UnzekSpine, WalksPastManyBuffersOfSkippedEntries) {
     EXPECT_EQ(run.output, unzekBanner + Extracting("LAST.TXT"));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(dir.Read("LAST.TXT"), "last");
+}
+
+TEST(UnzekSpine, AFailedReadOrPositionQueryEndsWithDosCode) {
+    {
+        SCOPED_TRACE("a block read that fails: the process's own memory at offset 0");
+        TempDir dir;
+        ASSERT_EQ(symlink("/proc/self/mem", dir.PathOf("ARC.ZEK").c_str()), 0);
+        RunResult run = RunProgram(unzekPath, {"ARC"}, "", dir.Path());
+        EXPECT_EQ(run.output, unzekBanner);  // nothing of the program's own
+        EXPECT_EQ(run.exitCode, 30);         // EIO on a read
+    }
+    {
+        SCOPED_TRACE("a position query that fails: the archive is a pipe");
+        TempDir dir;
+        ASSERT_EQ(symlink("/dev/stdin", dir.PathOf("ARC.ZEK").c_str()), 0);
+        std::string archive = ArchiveBuilder().Stored("A.TXT", std::string(20000, 'a')).Bytes();
+        RunResult run = RunProgram(unzekPath, {"ARC", "NONE"}, archive, dir.Path());
+        EXPECT_EQ(run.output, unzekBanner);
+        EXPECT_EQ(run.exitCode, 31);  // a pipe has no position
+    }
 }

@@ -140,6 +140,9 @@ TEST_F(DosSearch, MatchesAsDosDoes) {
         {".\\SUB\\X.TXT", 0x00, {"X.TXT"}, 0},
         {"SUB\\..\\B.DAT", 0x00, {"B.DAT"}, 0},
         {"*.D*", 0x00, {"B.DAT"}, 0},
+        {"README.", 0x00, {"README"}, 0},  // an empty extension field
+        {"A.TXTX", 0x00, {"A.TXT"}, 0},    // fields are cut to 8 and 3 characters
+        {"ABCDEFGHIJ", 0x00, {}, 2},
         {"NOSUCH.TXT", 0x10, {}, 2},
         {"NOSUCH\\*.*", 0x10, {}, 3},  // the directory part leads nowhere
         {"B.DAT\\*.*", 0x10, {}, 3},   // ... or to a file
