@@ -2,6 +2,7 @@
 // sharing, the 2 GiB limit and file dates.
 #include "platform/dos_files.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -278,10 +279,9 @@ TEST_F(DosFiles, HostErrorsBecomeDosCodes) {
     FileHandle handle = 0;
     EXPECT_EQ(OpenFile("MISSING.TXT", openReadDenyNone, handle), 2);
     EXPECT_EQ(OpenFile("MISSING\\A.TXT", openReadDenyNone, handle), 3);
-    dir.Write("NOREAD.TXT", "x");
-    ASSERT_EQ(chmod(dir.PathOf("NOREAD.TXT").c_str(), 0000), 0);
-    // root reads a file of mode 000, as DOS has no such mode; only the write bits count.
-    EXPECT_EQ(ReadThrough("NOREAD.TXT"), "x");
+    EXPECT_EQ(OpenFile("MISSING.TXT\\A.TXT", openReadDenyNone, handle), 3);
+    dir.Write("F.TXT", "x");
+    EXPECT_EQ(OpenFile("F.TXT\\A.TXT", openReadDenyNone, handle), 3);  // ENOTDIR
 }
 
 TEST(DosDirectory, CurrentDirectoryIsTheWorkingDirectoryAsDosText) {
@@ -309,4 +309,24 @@ TEST(DosDirectory, CurrentDirectoryIsTheWorkingDirectoryAsDosText) {
         SCOPED_TRACE(drive);
         EXPECT_EQ(GetCurrentDirectory(drive, directory), 15);
     }
+}
+
+TEST_F(DosFiles, RunningOutOfHandlesIsErrorFour) {
+    dir.Write("F.TXT", "x");
+    dir.Write("G.TXT", "x");
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            limit.rlim_cur = 8;
+            limit.rlim_max = 8;
+            setrlimit(RLIMIT_NOFILE, &limit);
+            FileHandle handle = 0;
+            uint16_t result = 0;
+            // Each create makes a new file; the descriptors run out after a few.
+            for (int i = 0; i < 64 && result == 0; ++i) {
+                result = CreateFile("N" + std::to_string(i), handle);
+            }
+            _exit(result);
+        },
+        testing::ExitedWithCode(4), "");
 }
