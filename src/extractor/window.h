@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "extractor/entry_output.h"
 #include "shared/mem_block.h"
@@ -28,16 +29,25 @@ inline void PutWindowByte(uint8_t b) {
     ring.windowPos = static_cast<uint16_t>((ring.windowPos + 1) & (ring.windowSize - 1));
 }
 
-// `length` bytes from `distance` (1..windowSize) bytes back, one at a time through the
-// output and into the ring, so that a copy longer than its distance repeats the bytes it
-// has just written. The same as PutWindowByte of each byte, with the ring's place held in
-// a register.
+// `length` bytes from `distance` (1..windowSize) bytes back, through the output and into
+// the ring, with the result of PutWindowByte of each byte in turn: a copy longer than its
+// distance repeats the bytes it has just written.
 inline void CopyFromWindow(uint16_t distance, uint16_t length) {
     Window& ring = window;
     uint8_t* bytes = ring.window;
-    const uint16_t mask = static_cast<uint16_t>(ring.windowSize - 1);
+    const uint16_t size = ring.windowSize;
+    const uint16_t mask = static_cast<uint16_t>(size - 1);
     uint16_t pos = ring.windowPos;
     uint16_t from = static_cast<uint16_t>((pos - distance) & mask);
+    // Neither end wraps, and each source byte is read before the copy writes over it: the
+    // source lies a full distance behind (distance >= length), or ahead of the place
+    // written (from the previous round of the ring). Then one block move does the same.
+    if (from + length <= size && pos + length <= size && (distance >= length || from > pos)) {
+        std::memmove(bytes + pos, bytes + from, length);
+        PutOutputBytes(bytes + pos, length);
+        ring.windowPos = static_cast<uint16_t>((pos + length) & mask);
+        return;
+    }
     for (uint16_t i = 0; i < length; ++i) {
         uint8_t b = bytes[from];
         bytes[pos] = b;

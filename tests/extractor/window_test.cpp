@@ -101,3 +101,42 @@ TEST_F(ExtractorTest, CopyFromTheFullWindowSizeTakesTheByteAtWindowPos) {
         EXPECT_EQ(output.back(), written[written.size() - size]);
     }
 }
+
+TEST_F(ExtractorTest, CopyFromWindowEqualsCopyingOneByteAtATime) {
+    struct Case {
+        uint16_t size;
+        uint32_t before;  // bytes written first
+        uint16_t distance, length;
+    };
+    const Case cases[] = {
+        {4096, 300, 200, 100},    // a whole distance behind: no overlap
+        {4096, 300, 100, 200},    // overlapping: repeats
+        {4096, 4106, 4091, 20},   // the source a lap back, just ahead of the place written
+        {4096, 4106, 4096, 321},  // the full window: the byte at windowPos and on
+        {4096, 4090, 10, 30},     // the place written wraps
+        {4096, 4100, 10, 30},     // the source wraps
+        {8192, 8000, 8192, 385},  // from before the start, across the end of the ring
+        {8192, 20000, 8190, 300}, {8192, 10, 9, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << ": " << c.before << " bytes, " << c.distance
+                                        << " back, " << c.length);
+        StartEntry(6, "");
+        ObtainWindow(c.size);
+        ResetWindow();
+        std::string expected;
+        for (uint32_t i = 0; i < c.before; ++i) {
+            uint8_t b = static_cast<uint8_t>(i * 31 + i / 251);
+            PutWindowByte(b);
+            expected.push_back(static_cast<char>(b));
+        }
+        for (uint16_t i = 0; i < c.length; ++i) {
+            // Before the first byte of the entry the window holds zeros.
+            expected.push_back(
+                expected.size() >= c.distance ? expected[expected.size() - c.distance] : '\0');
+        }
+        CopyFromWindow(c.distance, c.length);
+        EXPECT_EQ(window.windowPos, (c.before + c.length) % c.size);
+        EXPECT_EQ(Output(), expected);
+    }
+}
