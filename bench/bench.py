@@ -504,9 +504,12 @@ class Bench:
             return
         seven = lambda a, d: ["7zz", "x", "-y", "-o" + d, a]  # noqa: E731
         unzip = lambda a, d: ["unzip", a, "-d", d]  # noqa: E731
-        # zekpak's archive is read back by 7zz (which reads shrink) in every run.
+        unzek = lambda a, d: [self.unzek, a]  # noqa: E731  (extracts into its cwd, d)
+        # zekpak's archive is read back in every run, by 7zz (which reads shrink) when
+        # it is there.
         ours = Contender("zekpak", [self.zekpak, "OUT/T.ZIP", "TEXT/*.*"], ours=True,
-                         check=self.archive_check(self.text_expected, seven))
+                         check=self.archive_check(self.text_expected,
+                                                  seven if self.peers["7zz"] else unzek))
         peers = []
         if self.peers["zip"]:
             for level in ("-6", "-1"):
@@ -618,6 +621,33 @@ class Bench:
                          f"{r['ours_rss']} / {r['peer_rss']} |")
         return lines
 
+    def headline(self):
+        """One line per input: our speed, the peers' and our time as a multiple of theirs."""
+        lines = ["## Headline", "", "MB/s; in brackets the time of ours as a multiple of the "
+                 "peer's.", ""]
+        seen = []
+        for r in self.rows:
+            key = (r["method"], r["input"])
+            if key in seen:
+                continue
+            seen.append(key)
+            rows = [x for x in self.rows if (x["method"], x["input"]) == key]
+            if r["ours_fail"]:
+                text = f"**{r['ours']} fails**"
+            else:
+                text = f"**{r['ours']} {self.rate(r['bytes'], r['ours_s'])} MB/s**"
+            others = []
+            for x in rows:
+                if x["peer_s"]:
+                    ratio = f" (x{r['ours_s'] / x['peer_s']:.2f})" if r["ours_s"] else ""
+                    others.append(f"{x['peer']} {self.rate(r['bytes'], x['peer_s'])}{ratio}")
+                elif x["peer_fail"]:
+                    others.append(f"{x['peer']} fails")
+            if others:
+                text += "; " + ", ".join(others)
+            lines.append(f"- {r['method']}, {r['input']}: {text}")
+        return lines + [""]
+
     def evaluate_targets(self):
         """The targets, each as a ratio of times in this run."""
         t = self.targets
@@ -674,6 +704,7 @@ class Bench:
                   "(written by the extractors, read by the creators); `cp` copies the same "
                   "bytes and is the floor. Peak RSS is `/usr/bin/time -f %M`, the largest "
                   "of the runs.", ""]
+        lines += self.headline()
         lines += ["## Extraction and creation", ""]
         lines += self.extraction_table()
         if self.linearity:
