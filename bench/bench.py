@@ -241,6 +241,7 @@ class Bench:
         self.targets = []
         self.ours_wrong = []
         self.skipped = []
+        self.load_at_start = self.load_average()
         self.only = set(args.only.split(",")) if args.only else set(GROUPS)
         unknown = self.only - set(GROUPS)
         if unknown:
@@ -585,10 +586,21 @@ class Bench:
             + (" with uncommitted changes in src/" if dirty else ""),
             f"- Peers: {first_line(['unzip', '-v'])}; {first_line(['7zz'])}; "
             f"{self.zip_version()}",
+            f"- Load average (1 minute) at the start and at the end: {self.load_at_start} and "
+            f"{self.load_average()}: other work on the machine slows every contender alike, "
+            f"but makes the figures noisier",
             f"- Runs: {self.warmup} warm-up round, then {self.runs} timed rounds, the contenders "
             f"of a group in turn (A B C, A B C, ...); figures are medians"
             + (" (quick run: smaller inputs, fewer rounds)" if self.quick else ""),
         ]
+
+    @staticmethod
+    def load_average():
+        try:
+            with open("/proc/loadavg") as f:
+                return f.read().split()[0]
+        except OSError:
+            return "?"
 
     @staticmethod
     def zip_version():
