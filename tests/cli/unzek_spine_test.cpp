@@ -594,3 +594,19 @@ TEST(UnzekSpine, AFailedReadOrPositionQueryEndsWithDosCode) {
         EXPECT_EQ(run.exitCode, 31);  // a pipe has no position
     }
 }
+
+TEST(UnzekSpine, NeverTruncatesTheArchiveItReads) {
+    TempDir dir;
+    const std::string archive =
+        ArchiveBuilder().Stored("ARC.ZEK", "evil").Stored("B.TXT", "b").Bytes();
+    dir.Write("arc.zek", archive);
+    RunResult run = RunProgram(unzekPath, {"ARC"}, "y\n", dir.Path());
+    EXPECT_EQ(run.output, unzekBanner +
+                              "WARNING: ARC.ZEK already exists.  Overwrite (Y/N)? y\r\n"
+                              "I/O Error # 32\r\n"  // sharing violation
+                              "Could not open output file ARC.ZEK!  Skipping to next file ...\r\n" +
+                              Extracting("B.TXT"));
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(dir.Read("arc.zek"), archive);
+    EXPECT_EQ(dir.Read("B.TXT"), "b");
+}
