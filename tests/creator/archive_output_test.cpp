@@ -1,0 +1,84 @@
+// The archive buffer: written as one block the moment it is full, flushed only when it
+// holds bytes; the two buffers and the archive file with their failures.
+#include "creator/archive_output.h"
+
+#include <gtest/gtest.h>
+
+#include "creator_fixture.h"
+
+class ArchiveOutputTest : public CreatorTest {};
+
+TEST_F(ArchiveOutputTest, AFullBufferIsWrittenAtOnce) {
+    struct FillCase {
+        size_t bytes;
+        size_t onDiskBeforeFlush;
+    };
+    const FillCase cases[] = {
+        {0, 0}, {1, 0}, {10239, 0}, {10240, 10240}, {10241, 10240}, {20480, 20480},
+    };
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        StartArchive();
+        for (size_t i = 0; i < c.bytes; ++i) {
+            PutArchiveByte(static_cast<uint8_t>(i));
+        }
+        EXPECT_EQ(dir.Read("OUT.ZEK").size(), c.onDiskBeforeFlush);
+        EXPECT_EQ(archiveOutput.archivePos, c.bytes - c.onDiskBeforeFlush + 1);
+        FlushArchiveBuffer();
+        std::string written = dir.Read("OUT.ZEK");
+        ASSERT_EQ(written.size(), c.bytes);
+        for (size_t i = 0; i < c.bytes; ++i) {
+            ASSERT_EQ(static_cast<uint8_t>(written[i]), static_cast<uint8_t>(i)) << i;
+        }
+        EXPECT_EQ(archiveOutput.archivePos, 1);
+    }
+}
+
+TEST_F(ArchiveOutputTest, AnEmptyFlushLeavesThePositionAlone) {
+    StartArchive();
+    PutArchiveByte(1);
+    FlushArchiveBuffer();
+    int32_t before = 0;
+    ASSERT_EQ(GetFilePosition(archiveOutput.archiveFile, before), 0);
+    FlushArchiveBuffer();
+    int32_t after = 0;
+    ASSERT_EQ(GetFilePosition(archiveOutput.archiveFile, after), 0);
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(dir.Read("OUT.ZEK").size(), 1u);
+}
+
+// Each 10240-byte buffer takes 641 paragraphs; the tables 992 and 2561.
+TEST_F(ArchiveOutputTest, MemoryShortForABufferOrTheTablesHalts) {
+    const uint16_t arenaSizes[] = {0, 640, 641, 1281, 1282 + 992 + 2560};
+    for (uint16_t paragraphs : arenaSizes) {
+        SCOPED_TRACE(paragraphs);
+        EXPECT_EXIT(
+            {
+                ResetCreatorState();
+                SetArenaParagraphs(paragraphs);
+                AllocCreatorBuffers();
+                AllocVoraviTables();
+            },
+            testing::ExitedWithCode(128), "");
+    }
+}
+
+TEST_F(ArchiveOutputTest, EnoughMemoryForBuffersAndTables) {
+    SetArenaParagraphs(1282 + 992 + 2561);
+    AllocCreatorBuffers();
+    AllocVoraviTables();
+    EXPECT_NE(archiveOutput.sourceBuffer, nullptr);
+    EXPECT_NE(archiveOutput.archiveBuffer, nullptr);
+    EXPECT_NE(voraviTables.dictionary, nullptr);
+    EXPECT_NE(voraviTables.freeCodesBlock, nullptr);
+    FreeCreatorBuffers();
+    FreeVoraviTables();
+    EXPECT_EQ(archiveOutput.sourceBuffer, nullptr);
+    EXPECT_EQ(voraviTables.dictionary, nullptr);
+}
+
+TEST_F(ArchiveOutputTest, AnArchiveInAMissingDirectoryCannotBeCreated) {
+    creatorSettings.archiveName = "NOWHERE\\ARC.ZEK";
+    EXPECT_EXIT(CreateArchiveFile(), testing::ExitedWithCode(128), "");
+}
