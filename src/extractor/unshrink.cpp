@@ -1,6 +1,7 @@
 // The Unshrink tables and decoder.
 #include "extractor/unshrink.h"
 
+#include <array>
 #include <cstring>
 
 #include "extractor/bit_stream.h"
@@ -18,6 +19,25 @@ namespace {
 constexpr uint16_t codeCount = 8192;
 constexpr uint16_t firstFreeCode = 257;
 constexpr uint16_t controlCode = 256;
+
+constexpr std::array<uint8_t, codeCount> initialCodeBytes = [] {
+    std::array<uint8_t, codeCount> bytes{};
+    for (uint16_t code = 0; code < 256; ++code) {
+        bytes[code] = static_cast<uint8_t>(code);
+    }
+    return bytes;
+}();
+static_assert(initialCodeBytes[65] == 65 && initialCodeBytes[300] == 0);
+
+// Position p of the free list holds code p at first: codes are handed out 257, 258, ...
+constexpr std::array<uint16_t, codeCount - firstFreeCode> initialFreeList = [] {
+    std::array<uint16_t, codeCount - firstFreeCode> codes{};
+    for (uint16_t position = firstFreeCode; position < codeCount; ++position) {
+        codes[position - firstFreeCode] = position;
+    }
+    return codes;
+}();
+static_assert(initialFreeList[0] == 257 && initialFreeList[7934] == 8191);
 
 [[noreturn]] void StackOverflow() {
     FlushOutputBuffer();
@@ -62,18 +82,16 @@ bool AllocUnshrinkTables() {
     tables.nodes.parentCode = reinterpret_cast<int16_t*>(tables.nodeBlock);
     tables.nodes.codeByte = tables.nodeBlock + 2 * codeCount;
     tables.nodes.childCount = reinterpret_cast<uint16_t*>(tables.nodeBlock + 3 * codeCount);
-    for (uint16_t code = 0; code < codeCount; ++code) {
-        tables.nodes.parentCode[code] = -1;
-        tables.nodes.codeByte[code] = code < 256 ? static_cast<uint8_t>(code) : 0;
-        tables.nodes.childCount[code] = 0;
-    }
+    // Every parentCode -1 (all bytes FFh), no children, codeByte the code itself for single
+    // bytes and 0 beyond: set up anew for every entry, so it costs block copies only.
+    std::memset(tables.nodes.parentCode, 0xFF, codeCount * sizeof(int16_t));
+    std::memcpy(tables.nodes.codeByte, initialCodeBytes.data(), codeCount);
+    std::memset(tables.nodes.childCount, 0, codeCount * sizeof(uint16_t));
     if (AllocBlock(tables.freeBlock, 15870) != 0) {
         return false;
     }
     tables.freeList = reinterpret_cast<uint16_t*>(tables.freeBlock);
-    for (uint16_t position = firstFreeCode; position < codeCount; ++position) {
-        tables.freeList[position - firstFreeCode] = position;
-    }
+    std::memcpy(tables.freeList, initialFreeList.data(), initialFreeList.size() * sizeof(uint16_t));
     tables.nextFree = firstFreeCode;
     if (AllocBlock(tables.stackBlock, 16384) != 0) {
         return false;

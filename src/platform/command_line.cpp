@@ -33,7 +33,9 @@ void SetCommandLine(int argc, const char* const* argv) {
     }
 }
 
-uint16_t ParamCount() { return static_cast<uint16_t>(commandLine.words.size()); }
+uint16_t ParamCount() {
+    return static_cast<uint16_t>(commandLine.words.size());
+}
 
 std::string ParamStr(uint16_t n) {
     if (n < 1 || n > commandLine.words.size()) {

@@ -16,16 +16,16 @@ namespace {
 struct Console {
     bool started = false;
     bool isTerminal = false;
-    bool broken = false;       // a write failed: nothing more is written
-    uint16_t width = 80;       // columns of the terminal
+    bool broken = false;  // a write failed: nothing more is written
+    uint16_t width = 80;  // columns of the terminal
     uint16_t column = 1;
     uint16_t row = 1;
     // Terminal: the last column was written. The screen's cursor is already at column 1 of
     // the next row; the terminal holds that wrap back until the next character.
     bool pendingWrap = false;
     bool lastWasCr = false;
-    std::string line;          // not a terminal: the current line as it stands on the screen
-    size_t emitted = 0;        // not a terminal: bytes of `line` already written out
+    std::string line;    // not a terminal: the current line as it stands on the screen
+    size_t emitted = 0;  // not a terminal: bytes of `line` already written out
 };
 Console console;
 
@@ -143,9 +143,13 @@ void CompleteWrap() {
 
 }  // namespace
 
-void WriteConsole(std::string_view text) { Write(text, false); }
+void WriteConsole(std::string_view text) {
+    Write(text, false);
+}
 
-void WriteConsoleName(std::string_view name) { Write(name, true); }
+void WriteConsoleName(std::string_view name) {
+    Write(name, true);
+}
 
 uint16_t CursorColumn() {
     Start();
@@ -226,4 +230,6 @@ void FlushConsole() {
     Emit(out);
 }
 
-void ForgetConsoleLine() { console = {}; }
+void ForgetConsoleLine() {
+    console = {};
+}

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <vector>
 
-char GetCurrentDrive() { return 'C'; }
+char GetCurrentDrive() {
+    return 'C';
+}
 
 uint16_t GetCurrentDirectory(char drive, std::string& directory) {
     directory.clear();

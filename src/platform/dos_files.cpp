@@ -21,6 +21,7 @@ struct OpenFileSlot {
     int descriptor = -1;
     dev_t device = 0;
     ino_t inode = 0;
+    int64_t position = 0;  // kept here, so that neither a write nor a query costs a seek
 };
 
 struct OpenFiles {
@@ -46,7 +47,7 @@ bool AlreadyOpen(const struct stat& info) {
 }
 
 FileHandle Register(int descriptor, const struct stat& info) {
-    OpenFileSlot slot{descriptor, info.st_dev, info.st_ino};
+    OpenFileSlot slot{descriptor, info.st_dev, info.st_ino, 0};
     for (size_t i = 0; i < openFiles.slots.size(); ++i) {
         if (openFiles.slots[i].descriptor < 0) {
             openFiles.slots[i] = slot;
@@ -64,7 +65,9 @@ uint16_t OpenError(int error, const std::string& hostPath) {
     return HostErrorToDos(error, false);
 }
 
-int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+int Clamp(int value, int low, int high) {
+    return value < low ? low : (value > high ? high : value);
+}
 
 }  // namespace
 
@@ -92,12 +95,13 @@ uint16_t OpenFile(std::string_view path, uint8_t /*mode*/, FileHandle& handle) {
 
 uint16_t CreateFile(std::string_view path, FileHandle& handle) {
     std::string hostPath;
-    if (uint16_t result = ResolveDosPath(path, true, hostPath); result != 0) {
+    bool named = false;  // the directory has an entry of that name (perhaps a dangling link)
+    if (uint16_t result = ResolveDosPath(path, true, hostPath, &named); result != 0) {
         return result;
     }
     struct stat info {};
-    bool exists = stat(hostPath.c_str(), &info) == 0;
-    if (!exists && errno == ENOTDIR) {
+    bool exists = named && stat(hostPath.c_str(), &info) == 0;
+    if (named && !exists && errno == ENOTDIR) {
         return 3;
     }
     if (exists) {
@@ -122,8 +126,8 @@ uint16_t CreateFile(std::string_view path, FileHandle& handle) {
         std::string directory = slash == std::string::npos ? std::string()
                                 : slash == 0               ? std::string("/")
                                                            : hostPath.substr(0, slash);
-        NoteCreatedEntry(directory, slash == std::string::npos ? hostPath
-                                                               : hostPath.substr(slash + 1));
+        NoteCreatedEntry(directory,
+                         slash == std::string::npos ? hostPath : hostPath.substr(slash + 1));
     }
     handle = Register(descriptor, info);
     return 0;
@@ -143,6 +147,7 @@ uint16_t ReadFile(FileHandle handle, uint8_t* destination, uint16_t count, uint1
         return HostErrorToDos(errno, false);
     }
     bytesRead = static_cast<uint16_t>(got);
+    slot->position += got;
     return 0;
 }
 
@@ -154,8 +159,8 @@ uint16_t WriteFile(FileHandle handle, const uint8_t* source, uint16_t count,
         return 6;
     }
     uint16_t allowed = count;
-    off_t position = lseek(slot->descriptor, 0, SEEK_CUR);
-    if (position >= 0 && position + count > INT32_MAX) {
+    int64_t position = slot->position;
+    if (position + count > INT32_MAX) {
         allowed = static_cast<uint16_t>(position >= INT32_MAX ? 0 : INT32_MAX - position);
     }
     while (bytesWritten < allowed) {
@@ -173,6 +178,7 @@ uint16_t WriteFile(FileHandle handle, const uint8_t* source, uint16_t count,
             return 0;
         }
         bytesWritten = static_cast<uint16_t>(bytesWritten + put);
+        slot->position += put;
     }
     return 0;
 }
@@ -188,6 +194,7 @@ uint16_t SeekFile(FileHandle handle, int32_t offset) {
     if (lseek(slot->descriptor, offset, SEEK_SET) < 0) {
         return HostErrorToDos(errno, false);
     }
+    slot->position = offset;
     return 0;
 }
 

@@ -52,4 +52,6 @@ void FreeAllBlocks(uint16_t paragraphs) {
     arena.sizeParagraphs = paragraphs;
 }
 
-void SetArenaSize(uint16_t paragraphs) { arena.sizeParagraphs = paragraphs; }
+void SetArenaSize(uint16_t paragraphs) {
+    arena.sizeParagraphs = paragraphs;
+}

@@ -109,11 +109,9 @@ void FindExactName(const std::string& hostDirectory, const std::string& upper, u
     if (listing == nullptr) {
         return;
     }
-    for (const std::string& name : listing->names) {
-        if (name.size() == upper.size() && UpperAscii(name) == upper) {
-            AddIfReported(hostDirectory, name, upper, mask, matches);
-            return;
-        }
+    if (const std::string* name = FirstNameWithUpper(*listing, upper)) {
+        std::string hostName = *name;  // describing an entry can refresh the listing
+        AddIfReported(hostDirectory, hostName, upper, mask, matches);
     }
 }
 
@@ -126,17 +124,8 @@ std::string ShortNameOf(const std::string& hostDirectory, const std::string& hos
         return upper;
     }
     if (IsValidDosName(upper)) {
-        bool taken = false;
-        for (const std::string& name : listing->names) {
-            if (name >= hostName) {
-                break;
-            }
-            if (name.size() == upper.size() && UpperAscii(name) == upper) {
-                taken = true;
-                break;
-            }
-        }
-        if (!taken) {
+        const std::string* first = FirstNameWithUpper(*listing, upper);
+        if (first == nullptr || *first == hostName) {
             return upper;
         }
     }
@@ -181,9 +170,9 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
     } else if (!HasWildcards(upper)) {
         // A name without wildcards is a path as well: it finds what opening it would open,
         // so that a long host name typed by a user finds its file or folder.
-        std::string hostName = LookupComponent(hostDirectory, last);
-        struct stat info {};
-        if (lstat(JoinHostPath(hostDirectory, hostName).c_str(), &info) == 0) {
+        bool found = false;
+        std::string hostName = LookupComponent(hostDirectory, last, &found);
+        if (found) {
             AddIfReported(hostDirectory, hostName, ShortNameOf(hostDirectory, hostName),
                           attributeMask, search.matches);
         }
@@ -202,7 +191,8 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
                 canonical.push_back(fields.chars[i]);
             }
         }
-        if (IsValidDosName(canonical)) {
+        // The same name uncut was looked up above already.
+        if (canonical != upper && IsValidDosName(canonical)) {
             FindExactName(hostDirectory, canonical, attributeMask, search.matches);
         }
     } else if (HasWildcards(upper)) {

@@ -23,8 +23,8 @@ struct FoundEntry {
 };
 
 struct SearchRec {
-    FoundEntry found;                  // the entry just reported
-    std::vector<FoundEntry> matches;   // what the search found, sorted by 8.3 name
+    FoundEntry found;                 // the entry just reported
+    std::vector<FoundEntry> matches;  // what the search found, sorted by 8.3 name
     size_t nextMatch = 0;
 };
 

@@ -51,6 +51,10 @@ bool ReadDirectory(const std::string& hostDirectory, DirectoryListing& listing) 
     }
     closedir(dir);
     std::sort(listing.names.begin(), listing.names.end());
+    listing.firstByUpper.clear();
+    for (const std::string& name : listing.names) {
+        listing.firstByUpper.emplace(UpperAscii(name), name);  // the first one stays
+    }
     listing.shortNames.clear();
     listing.shortNamesReady = false;
     return true;
@@ -148,7 +152,11 @@ const char* DirectoryOrDot(const std::string& directory) {
     return directory.empty() ? "." : directory.c_str();
 }
 
-std::string LookupComponent(const std::string& hostDirectory, std::string_view component) {
+std::string LookupComponent(const std::string& hostDirectory, std::string_view component,
+                            bool* found) {
+    bool dummy = false;
+    bool& exists = found != nullptr ? *found : dummy;
+    exists = true;
     if (component == "." || component == "..") {
         return std::string(component);
     }
@@ -158,38 +166,41 @@ std::string LookupComponent(const std::string& hostDirectory, std::string_view c
         return std::string(component);
     }
     DirectoryListing* listing = ListDirectory(hostDirectory);
-    if (listing == nullptr) {
-        return std::string(component);
-    }
-    std::string upper = UpperAscii(component);
-    for (const std::string& name : listing->names) {
-        if (name.size() == upper.size() && UpperAscii(name) == upper) {
-            return name;
+    if (listing != nullptr) {
+        std::string upper = UpperAscii(component);
+        if (const std::string* name = FirstNameWithUpper(*listing, upper)) {
+            return *name;
         }
-    }
-    // Every alias holds a "~"; a component without one can only be a name of its own.
-    if (upper.find('~') != std::string::npos) {
-        EnsureShortNames(*listing);
-        for (size_t i = 0; i < listing->names.size(); ++i) {
-            if (listing->shortNames[i] == upper) {
-                return listing->names[i];
+        // Every alias holds a "~"; a component without one can only be a name of its own.
+        if (upper.find('~') != std::string::npos) {
+            EnsureShortNames(*listing);
+            for (size_t i = 0; i < listing->names.size(); ++i) {
+                if (listing->shortNames[i] == upper) {
+                    return listing->names[i];
+                }
             }
         }
     }
+    exists = false;
     return std::string(component);
 }
 
-uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::string& hostPath) {
+uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::string& hostPath,
+                        bool* lastFound) {
     SplitDosPathResult split = SplitDosPath(dosPath);
     if (!split.validDrive) {
         return 3;
     }
     hostPath = split.base;
+    bool found = true;
     for (std::string_view component : split.components) {
         if (refuseWildcards && HasWildcards(component)) {
             return 3;
         }
-        hostPath = JoinHostPath(hostPath, LookupComponent(hostPath, component));
+        hostPath = JoinHostPath(hostPath, LookupComponent(hostPath, component, &found));
+    }
+    if (lastFound != nullptr) {
+        *lastFound = found;
     }
     if (split.endsWithSeparator && !hostPath.empty() && hostPath.back() != '/') {
         hostPath.push_back('/');
@@ -227,11 +238,11 @@ DirectoryListing* ListDirectory(const std::string& hostDirectory) {
         return &listing;
     }
     if (cache.slots.size() >= cacheSlots) {
-        auto oldest = std::min_element(cache.slots.begin(), cache.slots.end(),
-                                       [](const DirectoryCache::Slot& a,
-                                          const DirectoryCache::Slot& b) {
-                                           return a.lastUse < b.lastUse;
-                                       });
+        auto oldest =
+            std::min_element(cache.slots.begin(), cache.slots.end(),
+                             [](const DirectoryCache::Slot& a, const DirectoryCache::Slot& b) {
+                                 return a.lastUse < b.lastUse;
+                             });
         cache.slots.erase(oldest);
     }
     DirectoryCache::Slot slot;
@@ -246,6 +257,11 @@ DirectoryListing* ListDirectory(const std::string& hostDirectory) {
     slot.listing.changed = info.st_ctim;
     cache.slots.push_back(std::move(slot));
     return &cache.slots.back().listing;
+}
+
+const std::string* FirstNameWithUpper(const DirectoryListing& listing, const std::string& upper) {
+    auto found = listing.firstByUpper.find(upper);
+    return found == listing.firstByUpper.end() ? nullptr : &found->second;
 }
 
 void EnsureShortNames(DirectoryListing& listing) {
@@ -301,6 +317,10 @@ void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name)
         auto place = std::lower_bound(listing.names.begin(), listing.names.end(), name);
         if (place == listing.names.end() || *place != name) {
             listing.names.insert(place, name);
+            auto [first, added] = listing.firstByUpper.emplace(UpperAscii(name), name);
+            if (!added && name < first->second) {
+                first->second = name;
+            }
             listing.shortNamesReady = false;
         }
         struct stat info {};
@@ -312,7 +332,9 @@ void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name)
     }
 }
 
-void ForgetDirectoryCache() { directoryCache = {}; }
+void ForgetDirectoryCache() {
+    directoryCache = {};
+}
 
 uint16_t HostErrorToDos(int error, bool writing) {
     switch (error) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct DirectoryListing {
@@ -18,12 +19,17 @@ struct DirectoryListing {
     std::vector<std::string> names;       // host names without "." and "..", in byte order
     std::vector<std::string> shortNames;  // the 8.3 name of names[i], once shortNamesReady
     bool shortNamesReady = false;
+    // Each name with a-z upper-cased, to the first host name in byte order that has it.
+    std::unordered_map<std::string, std::string> firstByUpper;
 };
 
+// The first host name in byte order that upper-cases to `upper`, or nullptr.
+const std::string* FirstNameWithUpper(const DirectoryListing& listing, const std::string& upper);
+
 struct SplitDosPathResult {
-    bool validDrive = true;                     // no drive, or C:
-    std::string base;                           // "/" for an absolute path, else "" (the cwd)
-    std::vector<std::string_view> components;   // between "\" and "/", empty ones dropped
+    bool validDrive = true;                    // no drive, or C:
+    std::string base;                          // "/" for an absolute path, else "" (the cwd)
+    std::vector<std::string_view> components;  // between "\" and "/", empty ones dropped
     bool endsWithSeparator = false;
 };
 
@@ -37,9 +43,12 @@ const char* DirectoryOrDot(const std::string& directory);
 // The host name that a DOS component names in a host directory: the exact name, else the
 // first name equal but for the case of a-z, else the entry whose 8.3 name it is, else the
 // component as spelled.
-std::string LookupComponent(const std::string& hostDirectory, std::string_view component);
+// `found` (when given) tells whether the directory has such an entry at all.
+std::string LookupComponent(const std::string& hostDirectory, std::string_view component,
+                            bool* found = nullptr);
 // The host path of a DOS path: 0, or 3 for another drive or a wildcard (when refused).
-uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::string& hostPath);
+uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::string& hostPath,
+                        bool* lastFound = nullptr);
 
 // nullptr when the path is not a readable directory.
 DirectoryListing* ListDirectory(const std::string& hostDirectory);

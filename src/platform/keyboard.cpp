@@ -37,7 +37,8 @@ uint8_t ReadTerminalKey() {
     struct sigaction restore {};
     restore.sa_handler = RestoreAndDie;
     sigemptyset(&restore.sa_mask);
-    struct sigaction oldInt {}, oldTerm {}, oldHup {}, oldQuit {};
+    struct sigaction oldInt {
+    }, oldTerm{}, oldHup{}, oldQuit{};
     sigaction(SIGINT, &restore, &oldInt);
     sigaction(SIGTERM, &restore, &oldTerm);
     sigaction(SIGHUP, &restore, &oldHup);

@@ -5,7 +5,9 @@
 #include "platform/host_paths.h"
 #include "platform/platform_internal.h"
 
-void SetArenaParagraphs(uint16_t paragraphs) { SetArenaSize(paragraphs); }
+void SetArenaParagraphs(uint16_t paragraphs) {
+    SetArenaSize(paragraphs);
+}
 
 void ResetDosMachine() {
     FreeAllBlocks(arenaParagraphs);
