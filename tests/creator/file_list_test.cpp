@@ -174,3 +174,37 @@ TEST_F(FileListTest, RunningOutOfNodesHalts) {
         },
         testing::ExitedWithCode(128), "");
 }
+
+TEST_F(FileListTest, TheLaterFilespecsFileReplacesTheEarlierOnes) {
+    dir.Write("a/README.TXT", "from a");
+    dir.Write("b/README.TXT", "from b, longer");
+    creatorSettings.archiveName = "ARC.ZEK";
+    creatorSettings.fileSpecs[0] = "a\\*.*";
+    creatorSettings.fileSpecs[1] = "b\\readme.txt";
+    creatorSettings.fileSpecCount = 2;
+    BuildFileList();
+    ASSERT_EQ(ListedNames(), std::vector<std::string>{"README.TXT"});
+    EXPECT_EQ(fileList.first->DirPath(), "B\\");
+    EXPECT_EQ(fileList.first->fileSize, 14);
+}
+
+TEST_F(FileListTest, ADriveAloneIsTheDirectoryPart) {
+    dir.Write("A.TXT", "a");
+    creatorSettings.archiveName = "ARC.ZEK";
+    creatorSettings.fileSpecs[0] = "c:*.*";
+    creatorSettings.fileSpecCount = 1;
+    BuildFileList();
+    ASSERT_EQ(ListedNames(), std::vector<std::string>{"A.TXT"});
+    EXPECT_EQ(fileList.first->DirPath(), "C:");
+}
+
+TEST_F(FileListTest, FilespecsThatFindNothingAddNothing) {
+    dir.Write("A.TXT", "a");
+    creatorSettings.archiveName = "ARC.ZEK";
+    creatorSettings.fileSpecs[0] = "*.DOC";
+    creatorSettings.fileSpecs[1] = "MISSING\\*.*";
+    creatorSettings.fileSpecs[2] = "Q:*.*";
+    creatorSettings.fileSpecCount = 3;
+    BuildFileList();
+    EXPECT_EQ(fileList.first, nullptr);
+}
