@@ -82,3 +82,85 @@ inline int16_t ReadBits(uint8_t n) {
     }
     return ReadBitsAcrossBytes(n);
 }
+
+// The bit stream held in locals while a decoder's loop runs, so that a bit costs no trip
+// through memory: the same bits, each byte fetched at the same moment as ReadBits fetches
+// it. Load it after the last ReadBits, then read only through it, and Store it before
+// ReadBits is used again. Reads that must start a stream or meet its end go through
+// ReadBits itself.
+struct BitCursor {
+    uint32_t bits = 0;         // undelivered bits of the current byte, next one in bit 0
+    uint32_t count = 0;        // 1..8; 0 before the first byte and after the end
+    int16_t lastFetched = -1;  // as in BitStream
+
+    static BitCursor Load() {
+        const BitStream& stream = bitStream;
+        BitCursor cursor;
+        cursor.bits = stream.pendingBits;
+        cursor.count = stream.restartPending ? 0 : stream.pendingCount;
+        cursor.lastFetched = stream.lastFetched;
+        return cursor;
+    }
+
+    void Store() const {
+        BitStream& stream = bitStream;
+        stream.pendingBits = static_cast<uint8_t>(bits);
+        stream.pendingCount = static_cast<uint8_t>(count);
+        stream.lastFetched = lastFetched;
+    }
+
+    // The first or the last bits of a stream: ReadBits decides.
+    int16_t ThroughReadBits(uint8_t n) {
+        Store();
+        int16_t value = ReadBits(n);
+        *this = Load();
+        return value;
+    }
+
+    // The same as ReadBits(n), n 1..16.
+    inline int16_t Read(uint8_t n) {
+        if (n < count) {
+            uint32_t value = bits & ((1u << n) - 1);
+            bits >>= n;
+            count -= n;
+            return static_cast<int16_t>(value);
+        }
+        if (count == 0) {
+            return ThroughReadBits(n);
+        }
+        uint32_t value = bits;
+        uint32_t got = count;
+        for (;;) {
+            // The current byte is used up: the next one is fetched now.
+            lastFetched = GetCompressedByte();
+            if (lastFetched == -1) {
+                count = 0;
+                return got == n ? static_cast<int16_t>(value) : int16_t{-1};
+            }
+            uint32_t byte = static_cast<uint32_t>(lastFetched);
+            if (got == n) {
+                bits = byte;
+                count = 8;
+                return static_cast<int16_t>(value);
+            }
+            value |= byte << got;
+            got += 8;
+            if (got > n) {
+                count = got - n;
+                bits = byte >> (8 - count);
+                return static_cast<int16_t>(static_cast<uint16_t>(value & ((1u << n) - 1)));
+            }
+        }
+    }
+
+    // The same as ReadBits(1).
+    inline int16_t ReadOne() {
+        if (count > 1) {
+            uint32_t bit = bits & 1;
+            bits >>= 1;
+            --count;
+            return static_cast<int16_t>(bit);
+        }
+        return Read(1);
+    }
+};

@@ -210,22 +210,25 @@ void Unimplode() {
     const uint8_t lowBits = window.windowSize == 8192 ? 7 : 6;
     const uint16_t distanceMask = static_cast<uint16_t>(window.windowSize - 1);
     const uint8_t minMatch = tables.minMatch;
+    BitCursor bits = BitCursor::Load();
     while (outputWriter.outputCount < tables.outputEnd) {
-        if (static_cast<uint8_t>(ReadOneBit()) != 0) {  // -1 at the end: a literal
-            uint8_t literal = literalsCoded ? static_cast<uint8_t>(DecodeSymbol(tables.literalTree))
-                                            : static_cast<uint8_t>(ReadBits(8));
+        if (static_cast<uint8_t>(bits.ReadOne()) != 0) {  // -1 at the end: a literal
+            uint8_t literal = literalsCoded
+                                  ? static_cast<uint8_t>(DecodeSymbol(bits, tables.literalTree))
+                                  : static_cast<uint8_t>(bits.Read(8));
             PutWindowByte(literal);
             continue;
         }
-        uint16_t low = static_cast<uint16_t>(ReadBits(lowBits));
-        uint16_t high = DecodeSymbol(tables.distanceTree);
+        uint16_t low = static_cast<uint16_t>(bits.Read(lowBits));
+        uint16_t high = DecodeSymbol(bits, tables.distanceTree);
         uint16_t distance = static_cast<uint16_t>(((high << lowBits) | low) & distanceMask);
-        int16_t length = static_cast<int16_t>(DecodeSymbol(tables.lengthTree));
+        int16_t length = static_cast<int16_t>(DecodeSymbol(bits, tables.lengthTree));
         if (length == 63) {
-            length = static_cast<int16_t>(length + ReadBits(8));  // -1 at the end of the data
+            length = static_cast<int16_t>(length + bits.Read(8));  // -1 at the end of the data
         }
         length = static_cast<int16_t>(length + minMatch);
         // 1..windowSize back; the whole copy is written even past uncompressedSize.
         CopyFromWindow(static_cast<uint16_t>(distance + 1), static_cast<uint16_t>(length));
     }
+    bits.Store();
 }

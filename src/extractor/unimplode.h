@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "extractor/bit_stream.h"
 #include "shared/mem_block.h"
@@ -80,34 +81,34 @@ void ReadTrees();
 // the reading is marked failed and ends after the current element, and the symbol is 0.
 uint16_t MeetBadCode();
 
-// ReadBits(1), with the bit taken straight from the current byte while that holds more
-// than this one; the last bit of a byte goes through ReadBits, which fetches the next byte
-// (or gives -1 once the data have ended). The tree walks and the literal flags, one call
-// per bit, are the inner loop of every imploded entry.
-inline int16_t ReadOneBit() {
-    BitStream& stream = bitStream;
-    if (stream.pendingCount > 1) {
-        int16_t bit = stream.pendingBits & 1;
-        stream.pendingBits = static_cast<uint8_t>(stream.pendingBits >> 1);
-        --stream.pendingCount;
-        return bit;
-    }
-    return ReadBits(1);
-}
-
 // The next symbol coded by `tree`, one bit at a time, the first bit deciding at the root.
 // Data that have ended read as 1 bits.
-inline uint16_t DecodeSymbol(const ShannonFanoTree& tree) {
+inline uint16_t DecodeSymbol(BitCursor& bits, const ShannonFanoTree& tree) {
     const TreeNode* nodes = tree.nodes;
     const int16_t limit = tree.limit;
     int16_t node = tree.root;
     while (node > limit) {
-        const TreeNode& at = nodes[node];
-        int16_t link = (ReadOneBit() & 1) != 0 ? at.oneChild : at.zeroChild;
+        // Both links in one load, the bit choosing the half: a choice by branch would be
+        // mispredicted on every other bit. zeroChild is the low half (little-endian).
+        uint32_t links;
+        std::memcpy(&links, &nodes[node], sizeof links);
+        uint32_t bit = static_cast<uint32_t>(bits.ReadOne()) & 1u;
+        int16_t link = static_cast<int16_t>(static_cast<uint16_t>(links >> (bit * 16)));
         if (link == -1) [[unlikely]] {
-            return MeetBadCode();
+            bits.Store();
+            uint16_t symbol = MeetBadCode();
+            bits = BitCursor::Load();
+            return symbol;
         }
         node = link;
     }
     return static_cast<uint16_t>(node);
+}
+
+// The same over the program's bit stream.
+inline uint16_t DecodeSymbol(const ShannonFanoTree& tree) {
+    BitCursor bits = BitCursor::Load();
+    uint16_t symbol = DecodeSymbol(bits, tree);
+    bits.Store();
+    return symbol;
 }
