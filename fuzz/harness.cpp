@@ -23,7 +23,7 @@ struct FuzzFolder {
 FuzzFolder fuzzFolder;
 
 [[noreturn]] void HarnessFailure(const char* what) {
-    std::fprintf(stderr, "fuzz harness: %s\n", what);
+    std::fprintf(stderr, "fuzz harness check failed: %s\n", what);
     std::abort();
 }
 

@@ -13,9 +13,15 @@ if command -v ninja >/dev/null; then
     generator=(-G Ninja)
 fi
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" -DZEK_FUZZ=ON \
-    -DZEK_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+buildLog=$(mktemp)
+if ! { CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" -DZEK_FUZZ=ON \
+    -DZEK_TESTS=OFF && cmake --build "$build" -j "$(nproc)"; } >"$buildLog" 2>&1; then
+    cat "$buildLog"
+    rm -f "$buildLog"
+    echo "the fuzz build failed" >&2
+    exit 1
+fi
+rm -f "$buildLog"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zek-fuzz-run-XXXXXX")
 # The harnesses make and remove files for every input: in memory when possible.
@@ -33,6 +39,11 @@ for source in "$root"/fuzz/*_fuzzer.cpp; do
         echo "$target: not built (its libraries are missing), skipped"
     fi
 done
+
+if [ "${#targets[@]}" -eq 0 ]; then
+    echo "no fuzz target was built" >&2
+    exit 1
+fi
 
 pids=()
 for target in "${targets[@]}"; do
@@ -66,7 +77,7 @@ for i in "${!targets[@]}"; do
     if [ "$result" -ne 0 ] || [ "$crashes" -ne 0 ]; then
         status=1
         echo "$name: FAILED (exit $result, $crashes crash inputs in $dir/artifacts)"
-        grep -m 1 -E 'ERROR: |runtime error|deadly signal|fuzz harness:' "$dir/log" || true
+        grep -m 1 -E 'ERROR: |runtime error|deadly signal|harness check failed' "$dir/log" || true
     else
         echo "$name: ok, ${runs:-?} runs, ${speed:-?} exec/s, ${coverage:-no coverage line}"
     fi
