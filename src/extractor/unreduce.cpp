@@ -22,20 +22,23 @@ constexpr std::array<uint8_t, 5> lengthMasks = {0, 0x7F, 0x3F, 0x1F, 0x0F};
 
 // The next byte of the DLE machine's input: plain 8 bits when the set of `last` is empty or
 // the flag bit is 1 (also at the end of the data, which reads as -1), else an index into it.
-inline uint8_t ReadReducedByte(uint8_t last) {
-    const FollowerSets& sets = unreduceTables.followerSets;
+inline uint8_t ReadReducedByte(BitCursor& bits, const FollowerSets& sets, uint8_t last) {
     uint16_t count = sets.followerCount[last];
-    if (count == 0 || ReadBits(1) != 0) {
-        return static_cast<uint8_t>(ReadBits(8));
-    }
-    // An index at or past the followers read (a count that is not a power of two, or -1
-    // when the data end inside it) names no follower: it yields 0, as a cleared set would.
-    uint16_t index = static_cast<uint16_t>(ReadBits(FollowerIndexWidth(count)));
-    return index < count ? sets.followers[followerSetCapacity * last + index] : uint8_t{0};
+    bool plain = count == 0 || bits.ReadOne() != 0;
+    // One read of either width, and a choice without a branch: the flag bit is as good as
+    // random, so a branch on it would be mispredicted half the time.
+    int16_t value = bits.Read(plain ? uint8_t{8} : FollowerIndexWidth(count));
+    // An index at or past the followers read (a count that is not a power of two) finds a
+    // cleared place of the set, so it yields 0; so does -1, the end of the data.
+    uint8_t follower =
+        value < 0
+            ? uint8_t{0}
+            : sets.followers[followerSetCapacity * last + (value & (followerSetCapacity - 1))];
+    return plain ? static_cast<uint8_t>(value) : follower;
 }
 
-inline void ExpandReducedByte(uint8_t x, uint8_t compressionFactor) {
-    ReducedExpansion& expansion = reducedExpansion;
+// `expansion` is the machine's state, held in locals by the caller.
+inline void ExpandReducedByte(ReducedExpansion& expansion, uint8_t x, uint8_t compressionFactor) {
     uint8_t lengthMask = lengthMasks[compressionFactor];
     switch (expansion.expandState) {
         case 0:
@@ -111,9 +114,13 @@ void Unreduce() {
     const int32_t size = currentEntry.uncompressedSize;
     // The byte that enters the machine, not the bytes it writes, selects the next set.
     uint8_t last = 0;
+    BitCursor bits = BitCursor::Load();
+    ReducedExpansion expansion = reducedExpansion;
     while (outputWriter.outputCount < size) {
-        uint8_t x = ReadReducedByte(last);
-        ExpandReducedByte(x, compressionFactor);
+        uint8_t x = ReadReducedByte(bits, sets, last);
+        ExpandReducedByte(expansion, x, compressionFactor);
         last = x;
     }
+    reducedExpansion = expansion;
+    bits.Store();
 }

@@ -39,6 +39,27 @@ inline void CopyFromWindow(uint16_t distance, uint16_t length) {
     const uint16_t mask = static_cast<uint16_t>(size - 1);
     uint16_t pos = ring.windowPos;
     uint16_t from = static_cast<uint16_t>((pos - distance) & mask);
+    OutputWriter& writer = outputWriter;
+    // A short copy goes byte by byte into both blocks at once, where the output buffer has
+    // room for all of it: the same bytes, with no call and no flush in between.
+    if (length <= 32 && writer.outputPos + length <= outputBufferSize + 1u) {
+        uint8_t* out = writer.outputBuffer + writer.outputPos - 1;
+        for (uint16_t i = 0; i < length; ++i) {
+            uint8_t b = bytes[from];
+            bytes[pos] = b;
+            out[i] = b;
+            pos = static_cast<uint16_t>((pos + 1) & mask);
+            from = static_cast<uint16_t>((from + 1) & mask);
+        }
+        ring.windowPos = pos;
+        writer.outputPos = static_cast<uint16_t>(writer.outputPos + length);
+        writer.outputCount =
+            static_cast<int32_t>(static_cast<uint32_t>(writer.outputCount) + length);
+        if (writer.outputPos > outputBufferSize) {
+            FlushOutputBuffer();
+        }
+        return;
+    }
     // Neither end wraps, and each source byte is read before the copy writes over it: the
     // source lies a full distance behind (distance >= length), or ahead of the place
     // written (from the previous round of the ring). Then one block move does the same.
