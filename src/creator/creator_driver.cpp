@@ -87,6 +87,11 @@ int RunZekpak(int argc, const char* const* argv) {
 }
 
 void ShowCreatorUsage() {
+    WriteCreatorUsage();
+    ExitProgram(255);
+}
+
+void WriteCreatorUsage() {
     WriteConsole("ZEKPAK.Exe\r\n");
     WriteConsole("   Usage:   Zekpak zipfilename [filespec [...]]\r\n");
     WriteConsole("\r\n");
@@ -97,7 +102,6 @@ void ShowCreatorUsage() {
     WriteConsole("\r\n");
     WriteConsole("   If no filespecs are entered, *.* is assumed.\r\n");
     WriteConsole("\r\n");
-    ExitProgram(255);
 }
 
 void HaltWithError(const Text255& message) {
@@ -113,6 +117,14 @@ void ParseArguments() {
     uint16_t count = ParamCount();
     if (count == 0) {
         ShowCreatorUsage();
+    }
+    // What people type to ask a program about itself: the answer is no failure.
+    if (count == 1 && (ParamStr(1) == "--help" || ParamStr(1) == "-h")) {
+        WriteCreatorUsage();
+        ExitProgram(0);
+    }
+    if (count == 1 && ParamStr(1) == "--version") {
+        ExitProgram(0);  // the banner has said it
     }
     if (count > 21) {
         WriteConsole("Too many command line parameters entered!\r\n");

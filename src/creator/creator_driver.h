@@ -23,6 +23,7 @@ extern CreatorStatus creatorStatus;
 // 0 at the normal end, 1 when a listed file was skipped; see the operations for the rest.
 [[noreturn]] int RunZekpak(int argc, const char* const* argv);
 [[noreturn]] void ShowCreatorUsage();  // exit code 255
+void WriteCreatorUsage();              // the usage text alone
 // Two blank lines, "Voravi.Exe", "   Error: " and the message (a CR LF in it starts a new
 // line), "   Program halted", two blank lines; exit code 128, nothing released.
 [[noreturn]] void HaltWithError(const Text255& message);

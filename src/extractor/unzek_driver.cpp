@@ -3,11 +3,11 @@
 
 #include "extractor/archive_walk.h"
 #include "extractor/entry_output.h"
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/dos_directory.h"
 #include "platform/dos_machine.h"
 #include "platform/dos_search.h"
-#include "platform/command_line.h"
 #include "platform/program_end.h"
 #include "shared/filename.h"
 #include "shared/mem_block.h"
@@ -43,6 +43,13 @@ void ParseCommandLine() {
     uint16_t count = ParamCount();
     if (count == 0) {
         ShowUsage();
+    }
+    // What people type to ask a program about itself; no archive has such a name.
+    if (count == 1 && (ParamStr(1) == "--help" || ParamStr(1) == "-h")) {
+        ShowUsage();
+    }
+    if (count == 1 && ParamStr(1) == "--version") {
+        ExitProgram(0);  // the banner has said it
     }
     settings.archiveName = UpperText(Text255(ParamStr(1)));
     if (settings.archiveName.View().find('.') == std::string_view::npos) {

@@ -1,0 +1,33 @@
+// zekpak asked about itself: --help, -h and --version end normally.
+#include <gtest/gtest.h>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string zekpakPath = ZEKPAK_PATH;
+const std::string zekpakBanner =
+    "\r\nZEKPAK  creates ZIP archives of shrunk files\r\nVersion 1.0 of 2026-12-22\r\n\r\n";
+
+}  // namespace
+
+TEST(ZekpakCommandLine, HelpAndVersionAnswerAndEndNormally) {
+    const std::string usage =
+        "ZEKPAK.Exe\r\n   Usage:   Zekpak zipfilename [filespec [...]]\r\n\r\n"
+        "   A filespec is defined as [d:][\\path\\]name\r\n"
+        "   where 'name' may contain DOS wildcard characters.\r\n\r\n"
+        "   Multiple filespecs may be entered up to a maximum of 20.\r\n\r\n"
+        "   If no filespecs are entered, *.* is assumed.\r\n\r\n";
+    TempDir dir;
+    for (const char* ask : {"--help", "-h"}) {
+        SCOPED_TRACE(ask);
+        RunResult run = RunProgram(zekpakPath, {ask}, "", dir.Path());
+        EXPECT_EQ(run.output, zekpakBanner + usage);
+        EXPECT_EQ(run.exitCode, 0);
+    }
+    RunResult run = RunProgram(zekpakPath, {"--version"}, "", dir.Path());
+    EXPECT_EQ(run.output, zekpakBanner);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(dir.Exists("--VERSION.ZEK"));
+}
