@@ -40,8 +40,16 @@ constexpr std::array<std::array<uint32_t, 256>, 8> crc32Slices = [] {
 }();
 static_assert(crc32Slices[1][1] == 0x191B3141u);
 
+// Whether this processor can take long blocks by carry-less multiplication.
+extern const bool crc32Folds;
+// The same for a block of 64 bytes or more, where crc32Folds holds.
+uint32_t Crc32UpdateFolded(const uint8_t* bytes, size_t count, uint32_t crc);
+
 // The register after `count` more bytes: the same as Crc32Update byte by byte.
 inline uint32_t Crc32UpdateBlock(const uint8_t* bytes, size_t count, uint32_t crc) {
+    if (count >= 64 && crc32Folds) {
+        return Crc32UpdateFolded(bytes, count, crc);
+    }
     const auto& t = crc32Slices;
     while (count >= 8) {
         uint32_t low;
