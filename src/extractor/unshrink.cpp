@@ -47,15 +47,19 @@ static_assert(initialFreeList[0] == 257 && initialFreeList[7934] == 8191);
     ExitProgram(128);
 }
 
-// Most strings are short: one fixed 16-byte copy where both blocks have room for it (the
-// stack block has 16 bytes beyond the string's end, the output buffer is checked).
+// Most strings are short, and their bytes were stored one at a time just before: a wide
+// load of them would wait for those stores, so they are moved byte by byte, straight into
+// the output buffer where it has room.
 inline void WriteString(const uint8_t* string, size_t length) {
     OutputWriter& writer = outputWriter;
-    if (length > 16 || writer.outputPos + 16u > outputBufferSize + 1u) {
+    if (length > 32 || writer.outputPos + length > outputBufferSize + 1u) {
         PutOutputBytes(string, length);
         return;
     }
-    std::memcpy(writer.outputBuffer + writer.outputPos - 1, string, 16);
+    uint8_t* out = writer.outputBuffer + writer.outputPos - 1;
+    for (size_t i = 0; i < length; ++i) {
+        out[i] = string[i];
+    }
     writer.outputPos = static_cast<uint16_t>(writer.outputPos + length);
     writer.outputCount = static_cast<int32_t>(static_cast<uint32_t>(writer.outputCount) +
                                               static_cast<uint32_t>(length));
@@ -156,25 +160,31 @@ void UnshrinkPartialClear() {
 
 void Unshrink() {
     UnshrinkTables& tables = unshrinkTables;
-    UnshrinkNodes& nodes = tables.nodes;
+    // The tables stay where they are for the whole entry: their addresses are held here, so
+    // that the bytes stored below cannot make the compiler fetch them again.
+    const int16_t* const parentCode = tables.nodes.parentCode;
+    const uint8_t* const codeByte = tables.nodes.codeByte;
     // A string is built backwards, last byte first, from the top of the stack block down;
     // its first byte then goes in front and the whole string is written as one block. The
     // block holds 16384 bytes, room for the 8192 entries a string may have plus that byte.
     uint8_t* const stringEnd = tables.stackBlock + 2 * codeCount;
     uint8_t width = 9;
-    int16_t previous = ReadBits(width);
+    BitCursor bits = BitCursor::Load();
+    int16_t previous = bits.Read(width);
     if (previous == -1) {
+        bits.Store();
         return;
     }
     uint8_t first = static_cast<uint8_t>(previous);
     PutOutputByte(first);
     for (;;) {
-        int16_t code = ReadBits(width);
+        int16_t code = bits.Read(width);
         if (code == -1) {
+            bits.Store();
             return;
         }
         if (code == controlCode) {
-            int16_t value = ReadBits(width);
+            int16_t value = bits.Read(width);
             if (value == 1) {
                 if (width == 16) {
                     FatalError("Invalid code encountered!");
@@ -194,21 +204,21 @@ void Unshrink() {
         uint8_t* at = stringEnd;
         // A decoder learns each string one code late, so a code that is not defined yet can
         // only be the one being defined now: the previous string plus its own first byte.
-        if (code >= firstFreeCode && nodes.parentCode[code] == -1) {
+        if (code >= firstFreeCode && parentCode[code] == -1) {
             *--at = first;
             code = previous;
         }
         while (code >= firstFreeCode) {
-            if (nodes.parentCode[code] == -1) {
+            if (parentCode[code] == -1) {
                 FatalError("Invalid code encountered!");
             }
             if (stringEnd - at >= codeCount) {
                 StackOverflow();  // only a cycle of parent links makes a string this long
             }
-            *--at = nodes.codeByte[code];
-            code = nodes.parentCode[code];
+            *--at = codeByte[code];
+            code = parentCode[code];
         }
-        first = nodes.codeByte[code];
+        first = codeByte[code];
         *--at = first;
         WriteString(at, static_cast<size_t>(stringEnd - at));
         UnshrinkAddCode(previous, first);
