@@ -211,12 +211,13 @@ void Unimplode() {
     const uint16_t distanceMask = static_cast<uint16_t>(window.windowSize - 1);
     const uint8_t minMatch = tables.minMatch;
     BitCursor bits = BitCursor::Load();
-    while (outputWriter.outputCount < tables.outputEnd) {
+    WindowCursor output = WindowCursor::Load();
+    while (output.Count() < tables.outputEnd) {
         if (static_cast<uint8_t>(bits.ReadOne()) != 0) {  // -1 at the end: a literal
             uint8_t literal = literalsCoded
                                   ? static_cast<uint8_t>(DecodeSymbol(bits, tables.literalTree))
                                   : static_cast<uint8_t>(bits.Read(8));
-            PutWindowByte(literal);
+            output.Put(literal);
             continue;
         }
         uint16_t low = static_cast<uint16_t>(bits.Read(lowBits));
@@ -228,7 +229,8 @@ void Unimplode() {
         }
         length = static_cast<int16_t>(length + minMatch);
         // 1..windowSize back; the whole copy is written even past uncompressedSize.
-        CopyFromWindow(static_cast<uint16_t>(distance + 1), static_cast<uint16_t>(length));
+        output.Copy(distance + 1u, static_cast<uint16_t>(length));
     }
+    output.Store();
     bits.Store();
 }

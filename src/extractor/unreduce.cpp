@@ -38,19 +38,20 @@ inline uint8_t ReadReducedByte(BitCursor& bits, const FollowerSets& sets, uint8_
 }
 
 // `expansion` is the machine's state, held in locals by the caller.
-inline void ExpandReducedByte(ReducedExpansion& expansion, uint8_t x, uint8_t compressionFactor) {
+inline void ExpandReducedByte(ReducedExpansion& expansion, WindowCursor& output, uint8_t x,
+                              uint8_t compressionFactor) {
     uint8_t lengthMask = lengthMasks[compressionFactor];
     switch (expansion.expandState) {
         case 0:
             if (x == reducedDle) {
                 expansion.expandState = 1;
             } else {
-                PutWindowByte(x);
+                output.Put(x);
             }
             break;
         case 1:
             if (x == 0) {
-                PutWindowByte(reducedDle);
+                output.Put(reducedDle);
                 expansion.expandState = 0;
             } else {
                 expansion.matchByte = x;
@@ -66,7 +67,7 @@ inline void ExpandReducedByte(ReducedExpansion& expansion, uint8_t x, uint8_t co
             // 1..4096 back; the whole copy is written even past uncompressedSize.
             uint16_t distance = static_cast<uint16_t>(
                 (expansion.matchByte >> (8 - compressionFactor)) * 256 + x + 1);
-            CopyFromWindow(distance, static_cast<uint16_t>(expansion.matchLength + 3));
+            output.Copy(distance, expansion.matchLength + 3u);
             expansion.expandState = 0;
             break;
         }
@@ -116,11 +117,13 @@ void Unreduce() {
     uint8_t last = 0;
     BitCursor bits = BitCursor::Load();
     ReducedExpansion expansion = reducedExpansion;
-    while (outputWriter.outputCount < size) {
+    WindowCursor output = WindowCursor::Load();
+    while (output.Count() < size) {
         uint8_t x = ReadReducedByte(bits, sets, last);
-        ExpandReducedByte(expansion, x, compressionFactor);
+        ExpandReducedByte(expansion, output, x, compressionFactor);
         last = x;
     }
+    output.Store();
     reducedExpansion = expansion;
     bits.Store();
 }

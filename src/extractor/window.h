@@ -78,3 +78,86 @@ inline void CopyFromWindow(uint16_t distance, uint16_t length) {
     }
     ring.windowPos = pos;
 }
+
+// The window and the output buffer held in locals while a decoder's loop runs, so that a
+// byte costs no trip through memory for the positions: each byte goes into both, exactly as
+// PutWindowByte puts it, and the buffer is flushed at the same byte. Load it before the
+// loop, write only through it, and Store it before anything else reads the output state.
+struct WindowCursor {
+    uint8_t* ring = nullptr;
+    uint32_t pos = 0;   // windowPos
+    uint32_t mask = 0;  // windowSize - 1: both sizes are powers of two
+    uint8_t* out = nullptr;
+    uint32_t outPos = 0;  // outputPos - 1: the next free byte of the output buffer
+    uint32_t count = 0;   // outputCount, in 32-bit arithmetic
+
+    static WindowCursor Load() {
+        WindowCursor cursor;
+        cursor.ring = window.window;
+        cursor.pos = window.windowPos;
+        cursor.mask = window.windowSize - 1u;
+        cursor.out = outputWriter.outputBuffer;
+        cursor.outPos = outputWriter.outputPos - 1u;
+        cursor.count = static_cast<uint32_t>(outputWriter.outputCount);
+        return cursor;
+    }
+
+    void Store() const {
+        window.windowPos = static_cast<uint16_t>(pos);
+        outputWriter.outputPos = static_cast<uint16_t>(outPos + 1);
+        outputWriter.outputCount = static_cast<int32_t>(count);
+    }
+
+    int32_t Count() const { return static_cast<int32_t>(count); }
+
+    void FlushFull() {
+        Store();
+        FlushOutputBuffer();
+        outPos = 0;
+    }
+
+    inline void Put(uint8_t b) {
+        ring[pos] = b;
+        pos = (pos + 1) & mask;
+        out[outPos++] = b;
+        ++count;
+        if (outPos == outputBufferSize) {
+            FlushFull();
+        }
+    }
+
+    // `length` bytes from `distance` (1..windowSize) back, each as Put puts it: a copy
+    // longer than its distance repeats the bytes it has just written.
+    inline void Copy(uint32_t distance, uint32_t length) {
+        uint32_t from = (pos - distance) & mask;
+        while (length > 0) {
+            // As much as the output buffer has room for, byte by byte into both blocks.
+            uint32_t room = outputBufferSize - outPos;
+            uint32_t run = length < room ? length : room;
+            uint8_t* to = out + outPos;
+            // A long run whose source lies a full run behind, with neither end wrapping:
+            // no byte of it is written before it is read, so block moves do the same.
+            if (run >= 16 && distance >= run && from + run <= mask + 1 && pos + run <= mask + 1) {
+                std::memmove(ring + pos, ring + from,
+                             run);  // the same place at distance windowSize
+                std::memcpy(to, ring + pos, run);
+                pos = (pos + run) & mask;
+                from = (from + run) & mask;
+            } else {
+                for (uint32_t i = 0; i < run; ++i) {
+                    uint8_t b = ring[from];
+                    ring[pos] = b;
+                    to[i] = b;
+                    pos = (pos + 1) & mask;
+                    from = (from + 1) & mask;
+                }
+            }
+            outPos += run;
+            count += run;
+            length -= run;
+            if (outPos == outputBufferSize) {
+                FlushFull();
+            }
+        }
+    }
+};
