@@ -114,3 +114,35 @@ TEST_F(ExtractorTest, ReadBitsFetchesEachByteWhenThePreviousIsUsedUp) {
         }
     }
 }
+
+TEST_F(ExtractorTest, BitCursorReadsWhatReadBitsReads) {
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<uint8_t> data(next() % 40);
+        for (uint8_t& b : data) {
+            b = static_cast<uint8_t>(next());
+        }
+        StartEntry(1, std::string(data.begin(), data.end()));
+        ReferenceBits reference{data};
+        BitCursor cursor = BitCursor::Load();
+        for (int call = 0; call < 60; ++call) {
+            // Now and then the cursor hands the stream back and takes it again.
+            if (next() % 7 == 0) {
+                cursor.Store();
+                cursor = BitCursor::Load();
+            }
+            uint8_t width = static_cast<uint8_t>(next() % 3 == 0 ? 1 : 1 + next() % 16);
+            int expected = reference.Read(width);
+            int16_t got = width == 1 ? cursor.ReadOne() : cursor.Read(width);
+            ASSERT_EQ(got, expected) << "round " << round << " call " << call;
+            size_t consumed = std::min(reference.fetched, data.size());
+            ASSERT_EQ(entryCounters.remainingCompressed,
+                      static_cast<int32_t>(data.size() - consumed))
+                << "round " << round << " call " << call;
+        }
+    }
+}
