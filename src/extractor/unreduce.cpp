@@ -22,12 +22,15 @@ constexpr std::array<uint8_t, 5> lengthMasks = {0, 0x7F, 0x3F, 0x1F, 0x0F};
 
 // The next byte of the DLE machine's input: plain 8 bits when the set of `last` is empty or
 // the flag bit is 1 (also at the end of the data, which reads as -1), else an index into it.
-inline uint8_t ReadReducedByte(BitCursor& bits, const FollowerSets& sets, uint8_t last) {
-    uint16_t count = sets.followerCount[last];
-    bool plain = count == 0 || bits.ReadOne() != 0;
+// `indexWidths[s]` is the index width of set s, 0 for an empty set: one load, where count
+// and width would be two on the chain from each byte to the next.
+inline uint8_t ReadReducedByte(BitCursor& bits, const FollowerSets& sets,
+                               const std::array<uint8_t, 256>& indexWidths, uint8_t last) {
+    uint8_t width = indexWidths[last];
+    bool plain = width == 0 || bits.ReadOne() != 0;
     // One read of either width, and a choice without a branch: the flag bit is as good as
     // random, so a branch on it would be mispredicted half the time.
-    int16_t value = bits.Read(plain ? uint8_t{8} : FollowerIndexWidth(count));
+    int16_t value = bits.Read(plain ? uint8_t{8} : width);
     // An index at or past the followers read (a count that is not a power of two) finds a
     // cleared place of the set, so it yields 0; so does -1, the end of the data.
     uint8_t follower =
@@ -114,12 +117,17 @@ void Unreduce() {
     uint8_t compressionFactor = static_cast<uint8_t>(currentEntry.method - 1);
     const int32_t size = currentEntry.uncompressedSize;
     // The byte that enters the machine, not the bytes it writes, selects the next set.
+    std::array<uint8_t, 256> indexWidths{};
+    for (size_t set = 0; set < indexWidths.size(); ++set) {
+        uint16_t count = sets.followerCount[set];
+        indexWidths[set] = count == 0 ? uint8_t{0} : FollowerIndexWidth(count);
+    }
     uint8_t last = 0;
     BitCursor bits = BitCursor::Load();
     ReducedExpansion expansion = reducedExpansion;
     WindowCursor output = WindowCursor::Load();
     while (output.Count() < size) {
-        uint8_t x = ReadReducedByte(bits, sets, last);
+        uint8_t x = ReadReducedByte(bits, sets, indexWidths, last);
         ExpandReducedByte(expansion, output, x, compressionFactor);
         last = x;
     }
