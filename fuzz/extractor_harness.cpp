@@ -4,11 +4,8 @@
 #include "extractor/archive_walk.h"
 #include "extractor/bit_stream.h"
 #include "extractor/entry_output.h"
-#include "extractor/unimplode.h"
-#include "extractor/unreduce.h"
-#include "extractor/unshrink.h"
+#include "extractor/test_hooks.h"
 #include "extractor/unzek_driver.h"
-#include "extractor/window.h"
 #include "harness.h"
 #include "platform/dos_memory.h"
 #include "platform/program_end.h"
@@ -23,18 +20,7 @@ constexpr uint16_t ioBufferParagraphs = 2 * (8192 / 16 + 1);
 
 void BeginExtractorInput() {
     BeginFuzzInput();
-    extractorSettings = {};
-    extractorStatus = {};
-    archiveReader = {};
-    currentEntry = {};
-    outputWriter = {};
-    entryCounters = {};
-    bitStream = {};
-    unshrinkTables = {};
-    unreduceTables = {};
-    reducedExpansion = {};
-    unimplodeTables = {};
-    window = {};
+    ResetExtractorState();
 }
 
 EntryOutcome ExtractOneEntry(uint16_t method, uint16_t flags, int32_t uncompressedSize,

@@ -4,31 +4,19 @@
 #include "extractor/archive_walk.h"
 #include "extractor/bit_stream.h"
 #include "extractor/entry_output.h"
-#include "extractor/unimplode.h"
-#include "extractor/unreduce.h"
-#include "extractor/unshrink.h"
+#include "extractor/test_hooks.h"
 #include "extractor/unzek_driver.h"
-#include "extractor/window.h"
 #include "platform/test_hooks.h"
 
 ExtractorTest::ExtractorTest() : chdir_(dir.Path()) {}
 
-ExtractorTest::~ExtractorTest() { ResetDosMachine(); }
+ExtractorTest::~ExtractorTest() {
+    ResetDosMachine();
+}
 
 void ExtractorTest::StartEntry(const EntryStart& start) {
     ResetDosMachine();
-    extractorSettings = {};
-    extractorStatus = {};
-    archiveReader = {};
-    currentEntry = {};
-    outputWriter = {};
-    entryCounters = {};
-    bitStream = {};
-    unshrinkTables = {};
-    unreduceTables = {};
-    reducedExpansion = {};
-    unimplodeTables = {};
-    window = {};
+    ResetExtractorState();
     dir.Write("ENTRY.ZEK", start.data);
     extractorSettings.archiveName = "ENTRY.ZEK";
     AllocateIoBuffers();
