@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/archive_builder.h"
+#include "support/expect_files.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -468,23 +469,11 @@ TEST(UnzekSpine, StopsAndGoesOnAsTheTableSays) {
     for (const SpineCase& c : SpineCases()) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        for (const auto& [name, content] : c.files) {
-            if (name.back() == '/') {
-                dir.MakeDir(name);
-            } else {
-                dir.Write(name, content);
-            }
-        }
+        dir.WriteAll(c.files);
         RunResult run = RunProgram(unzekPath, c.args, c.input, dir.Path());
         EXPECT_EQ(run.output, unzekBanner + c.expected);
         EXPECT_EQ(run.exitCode, c.exitCode);
-        for (const auto& [name, content] : c.after) {
-            EXPECT_TRUE(dir.Exists(name)) << name;
-            EXPECT_EQ(dir.Read(name), content) << name;
-        }
-        for (const std::string& name : c.absent) {
-            EXPECT_FALSE(dir.Exists(name)) << name;
-        }
+        ExpectFiles(dir, c.after, c.absent);
     }
 }
 

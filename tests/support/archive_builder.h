@@ -13,13 +13,13 @@ struct EntrySpec {
     std::string name;
     uint16_t method = 0;
     uint16_t flags = 0;
-    std::string data;                // the compressed bytes as they stand in the archive
+    std::string data;  // the compressed bytes as they stand in the archive
     uint32_t uncompressedSize = 0;
     uint32_t crc32 = 0;
-    uint16_t modTime = 0;            // DOS packed; 00:00:00
+    uint16_t modTime = 0;             // DOS packed; 00:00:00
     uint16_t modDate = (1 << 5) | 1;  // DOS packed; 1980-01-01
     std::string extra;
-    int64_t compressedSize = -1;     // -1: the size of data
+    int64_t compressedSize = -1;  // -1: the size of data
 };
 
 class ArchiveBuilder {

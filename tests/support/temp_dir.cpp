@@ -25,8 +25,8 @@ TempDir::~TempDir() {
     // Read-only files and folders made by a test must not stop the clean-up.
     for (auto it = fs::recursive_directory_iterator(path_, error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add |
-                        fs::perm_options::nofollow, error);
+        fs::permissions(it->path(), fs::perms::owner_all,
+                        fs::perm_options::add | fs::perm_options::nofollow, error);
     }
     fs::remove_all(path_, error);
 }
@@ -52,6 +52,16 @@ bool TempDir::Exists(std::string_view name) const {
 
 void TempDir::MakeDir(std::string_view name) const {
     fs::create_directories(fs::path(path_) / name);
+}
+
+void TempDir::WriteAll(const std::map<std::string, std::string>& files) const {
+    for (const auto& [name, content] : files) {
+        if (!name.empty() && name.back() == '/') {
+            MakeDir(name);
+        } else {
+            Write(name, content);
+        }
+    }
 }
 
 ScopedChdir::ScopedChdir(const std::string& dir) : previous_(fs::current_path().string()) {

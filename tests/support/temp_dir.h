@@ -1,6 +1,7 @@
 // A fresh folder under /tmp for one test, removed with everything in it afterwards.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ public:
     std::string Read(std::string_view name) const;  // empty when missing
     bool Exists(std::string_view name) const;
     void MakeDir(std::string_view name) const;
+    // Files with their content; a name ending in "/" is a folder.
+    void WriteAll(const std::map<std::string, std::string>& files) const;
 
 private:
     std::string path_;
