@@ -37,7 +37,9 @@ void OpenArchive() {
     FillInputBuffer();
 }
 
-void CloseArchive() { ReportFileResult(CloseFile(archiveReader.archiveFile)); }
+void CloseArchive() {
+    ReportFileResult(CloseFile(archiveReader.archiveFile));
+}
 
 void FillInputBuffer() {
     ArchiveReader& reader = archiveReader;
@@ -152,8 +154,7 @@ bool ReadLocalHeader() {
         FatalError("Extra field of compressed file exceeds 255 characters!");
     }
     ReadArchiveBytes(text, entry.extraLength);
-    entry.extraField =
-        Text255(std::string_view(reinterpret_cast<char*>(text), entry.extraLength));
+    entry.extraField = Text255(std::string_view(reinterpret_cast<char*>(text), entry.extraLength));
     return true;
 }
 

@@ -22,8 +22,8 @@ struct ExtractorStatus {
 extern ExtractorStatus extractorStatus;
 
 [[noreturn]] int RunUnzek(int argc, const char* const* argv);
-void ParseCommandLine();                          // fills extractorSettings or shows the usage
-[[noreturn]] void ShowUsage();                    // exit code 0
+void ParseCommandLine();        // fills extractorSettings or shows the usage
+[[noreturn]] void ShowUsage();  // exit code 0
 // Prints a line end, the message, "Returning to DOS" and an empty line; exit code 128.
 // Neither flushes nor closes the output file.
 [[noreturn]] void FatalError(const Text255& message);

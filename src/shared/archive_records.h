@@ -65,7 +65,7 @@ struct EndOfCentralDir {
 
 // The 26 bytes that follow a local header's signature.
 void DecodeLocalHeaderBody(const uint8_t* bytes, LocalFileHeader& header);
-void DecodeLocalHeader(const uint8_t* bytes, LocalFileHeader& header);  // all 30 bytes
-void EncodeLocalHeader(const LocalFileHeader& header, uint8_t* bytes);  // 30 bytes
+void DecodeLocalHeader(const uint8_t* bytes, LocalFileHeader& header);      // all 30 bytes
+void EncodeLocalHeader(const LocalFileHeader& header, uint8_t* bytes);      // 30 bytes
 void EncodeCentralHeader(const CentralFileHeader& header, uint8_t* bytes);  // 46 bytes
 void EncodeEndOfCentralDir(const EndOfCentralDir& record, uint8_t* bytes);  // 22 bytes

@@ -1,15 +1,17 @@
 // Path expansion, splitting and filespec matching.
 #include "shared/filename.h"
 
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_directory.h"
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The expansion without the 255-character cut; MatchFileSpec compares this whole.
 std::string ExpandFully(std::string_view path) {
@@ -176,7 +178,9 @@ Text255 UpperText(const Text255& text) {
     return result;
 }
 
-Text255 ExpandPath(const Text255& path) { return Text255(ExpandFully(path.View())); }
+Text255 ExpandPath(const Text255& path) {
+    return Text255(ExpandFully(path.View()));
+}
 
 PathPieces SplitPath(const Text255& path) {
     Pieces pieces = SplitView(path.View());
@@ -187,9 +191,13 @@ PathPieces SplitPath(const Text255& path) {
     return result;
 }
 
-Text255 DirPart(const Text255& path) { return SplitPath(path).directory; }
+Text255 DirPart(const Text255& path) {
+    return SplitPath(path).directory;
+}
 
-Text255 NamePart(const Text255& path) { return SplitPath(path).name; }
+Text255 NamePart(const Text255& path) {
+    return SplitPath(path).name;
+}
 
 Text255 ExtPart(const Text255& path) {
     Text255 extension = SplitPath(path).extension;
