@@ -10,6 +10,11 @@ if command -v ninja >/dev/null; then
     generator=(-G Ninja)
 fi
 
+if command -v clang-format >/dev/null && git rev-parse --git-dir >/dev/null 2>&1; then
+    echo "== formatting"
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+fi
+
 echo "== build and tests"
 cmake -S . -B build "${generator[@]}" >/dev/null
 cmake --build build -j "$jobs"
