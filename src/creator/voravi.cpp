@@ -1,7 +1,9 @@
 // The Voravi dictionary tree, its partial clear and the code stream.
 #include "creator/voravi.h"
 
+#include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "creator/archive_output.h"
 #include "creator/creator_driver.h"
@@ -11,48 +13,153 @@ VoraviState voraviState;
 
 namespace {
 
-bool HasChild(int16_t node) {
-    return voraviTables.nodes.firstChild[node] != -1;
-}
-
-void MarkFreed(int16_t code) {
-    uint16_t c = static_cast<uint16_t>(code);
-    voraviTables.freedBits[c / 8u] =
-        static_cast<uint8_t>(voraviTables.freedBits[c / 8u] | (1u << (c % 8u)));
-}
-
-bool IsFreed(uint16_t code) {
-    return (voraviTables.freedBits[code / 8u] & (1u << (code % 8u))) != 0;
-}
-
-// Unlinks the leading children of node that have no child of their own.
-void DropLeadingLeaves(int16_t node) {
-    VoraviNodes& nodes = voraviTables.nodes;
-    for (;;) {
-        int16_t child = nodes.firstChild[node];
-        if (child == -1 || HasChild(child)) {
-            return;
+// The walk of a child list by its links: the first node with that byte, or -1.
+inline int16_t WalkChildList(const VoraviNodes& nodes, int16_t parent, uint8_t byte) {
+    for (int16_t child = nodes.firstChild[parent]; child != -1; child = nodes.nextSibling[child]) {
+        if (nodes.suffixByte[child] == byte) {
+            return child;
         }
-        nodes.firstChild[node] = nodes.nextSibling[child];
-        nodes.nextSibling[child] = -1;
-        MarkFreed(child);
+    }
+    return -1;
+}
+
+// The index of the first of the eight bytes of word that equals byte, or 8 for none. The
+// lowest flagged byte is always a true match: a borrow only runs upward from a zero byte.
+inline uint32_t FirstEqualByte(uint64_t word, uint8_t byte) {
+    constexpr uint64_t ones = 0x0101010101010101u;
+    uint64_t x = word ^ (ones * byte);
+    uint64_t zeros = (x - ones) & ~x & (ones << 7);
+    return zeros == 0 ? 8u : static_cast<uint32_t>(std::countr_zero(zeros)) / 8u;
+}
+
+// A list is scanned in its mirror first and by its links past it; either way the answer is
+// the first node in list order with that byte, duplicates included.
+inline int16_t LookUpChild(const VoraviNodes& nodes, int16_t parent, uint8_t byte) {
+    const VoraviTables& tables = voraviTables;
+    uint16_t p = static_cast<uint16_t>(parent);
+    int16_t child = -1;
+    if (p < 256) {
+        const VoraviRootList& list = tables.rootLists[p];
+        if (list.count == voraviRootUnmirrored) {
+            return WalkChildList(nodes, parent, byte);
+        }
+        const void* found = std::memchr(list.bytes.data(), byte, list.count);
+        if (found != nullptr) {
+            child = list.codes[static_cast<size_t>(static_cast<const uint8_t*>(found) -
+                                                   list.bytes.data())];
+        }
+    } else {
+        uint32_t count = tables.nodeListCount[p];
+        uint64_t word = 0;
+        std::memcpy(&word, tables.nodeListBytes[p].data(), sizeof word);
+        uint32_t at = FirstEqualByte(word, byte);
+        if (at < count && at < voraviNodeMirrorSize) {
+            child = tables.nodeListCodes[p][at];
+        } else if (count == voraviNodeListLonger) {
+            child = tables.nodeListCodes[p][voraviNodeMirrorSize - 1];
+            for (child = nodes.nextSibling[child]; child != -1; child = nodes.nextSibling[child]) {
+                if (nodes.suffixByte[child] == byte) {
+                    break;
+                }
+            }
+        }
+    }
+    assert(child == WalkChildList(nodes, parent, byte));
+    return child;
+}
+
+// The rest of VoraviByte for a byte that does not extend the current string, or any byte
+// while the table is full: once per code written.
+void EndString(uint8_t byte) {
+    VoraviState& state = voraviState;
+    if (state.tableFull) {
+        // The pending code is always a single byte here: the last code handed out was
+        // given right after a code was written, and the prefix restarted at one byte.
+        PutCode(state.prefixCode);
+        PutCode(voraviControlCode);
+        PutCode(2);
+        PartialClear();
+        AddEntry(state.prefixCode, byte);
+        state.prefixCode = byte;
+        return;
+    }
+    PutCode(state.prefixCode);
+    AddEntry(state.prefixCode, byte);
+    state.prefixCode = byte;
+    if (state.codeWidth < voraviMaxWidth) {
+        // Below 13 bits no clear has happened yet, so the list is far from exhausted.
+        assert(state.nextFreeIndex < voraviCodeCount);
+        if (voraviTables.freeCodes[state.nextFreeIndex - voraviFirstFree] > state.maxCode) {
+            // The control pair goes out in the old width; the next code is one bit wider.
+            PutCode(voraviControlCode);
+            PutCode(1);
+            ++state.codeWidth;
+            state.maxCode = static_cast<uint16_t>((1u << state.codeWidth) - 1u);
+        }
     }
 }
 
-// After node b is done: unlinks the leaves that follow b on its list and returns the next
-// sibling that has children, or -1 when the list ends.
-int16_t NextParentSibling(int16_t b) {
-    VoraviNodes& nodes = voraviTables.nodes;
-    for (;;) {
-        int16_t s = nodes.nextSibling[b];
-        if (s == -1 || HasChild(s)) {
-            return s;
-        }
-        nodes.nextSibling[b] = nodes.nextSibling[s];
-        nodes.nextSibling[s] = -1;
-        MarkFreed(s);
-    }
+void StartStream(int16_t value) {
+    VoraviState& state = voraviState;
+    state.bitBuffer = 0;
+    state.bitCount = 0;
+    state.codeWidth = 9;
+    state.maxCode = 511;
+    state.prefixCode = value;
+    state.firstByte = false;
 }
+
+// Unlinks the marked children from parent's list, rebuilds its mirror and gives back the
+// list's last node, or -1. Each child in turn is linked after the last kept one and its own
+// link cut; a kept child's link is set again by the next kept child or by the end of the
+// list. No branch depends on which children go, for their pattern is irregular.
+template <bool root>
+int16_t UnlinkFreed(uint16_t parent) {
+    VoraviTables& tables = voraviTables;
+    VoraviNodes& nodes = tables.nodes;
+    const std::array<uint8_t, 1024>& freed = tables.freedBits;
+    uint8_t* mirrorBytes =
+        root ? tables.rootLists[parent].bytes.data() : tables.nodeListBytes[parent].data();
+    int16_t* mirrorCodes =
+        root ? tables.rootLists[parent].codes.data() : tables.nodeListCodes[parent].data();
+    constexpr uint32_t mirrorSize = root ? voraviRootMirrorSize : voraviNodeMirrorSize;
+    int16_t* link = &nodes.firstChild[parent];
+    int16_t last = -1;
+    uint32_t kept = 0;
+    for (int16_t child = *link; child != -1;) {
+        uint16_t code = static_cast<uint16_t>(child);
+        int16_t next = nodes.nextSibling[code];
+        bool keep = ((freed[code / 8u] >> (code % 8u)) & 1u) == 0;
+        nodes.nextSibling[code] = -1;
+        *link = child;
+        link = keep ? &nodes.nextSibling[code] : link;
+        last = keep ? child : last;
+        if (kept < mirrorSize) {
+            mirrorBytes[kept] = nodes.suffixByte[code];
+            mirrorCodes[kept] = child;
+        }
+        kept += keep ? 1u : 0u;
+        child = next;
+    }
+    *link = -1;
+    if constexpr (root) {
+        tables.rootLists[parent].count =
+            kept <= mirrorSize ? static_cast<uint16_t>(kept) : voraviRootUnmirrored;
+    } else {
+        tables.nodeListCount[parent] =
+            kept <= mirrorSize ? static_cast<uint8_t>(kept) : voraviNodeListLonger;
+    }
+    return last;
+}
+
+// The number of set bits of each byte value.
+constexpr std::array<uint8_t, 256> bitsSet = [] {
+    std::array<uint8_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        table[n] = static_cast<uint8_t>(std::popcount(n));
+    }
+    return table;
+}();
 
 }  // namespace
 
@@ -93,6 +200,10 @@ void ResetDictionary() {
     for (uint16_t position = voraviFirstFree; position < voraviCodeCount; ++position) {
         tables.freeCodes[position - voraviFirstFree] = position;
     }
+    for (VoraviRootList& list : tables.rootLists) {
+        list.count = 0;
+    }
+    tables.nodeListCount.fill(0);
     voraviState.nextFreeIndex = voraviFirstFree;
     voraviState.tableFull = false;
 }
@@ -101,12 +212,7 @@ void VoraviByte(int16_t value) {
     VoraviState& state = voraviState;
     if (state.firstByte) {
         // An empty file: the end marker arrives here and the stream stays empty.
-        state.bitBuffer = 0;
-        state.bitCount = 0;
-        state.codeWidth = 9;
-        state.maxCode = 511;
-        state.prefixCode = value;
-        state.firstByte = false;
+        StartStream(value);
         return;
     }
     if (value == -1) {
@@ -118,38 +224,44 @@ void VoraviByte(int16_t value) {
         return;
     }
     uint8_t byte = static_cast<uint8_t>(value);
-    if (state.tableFull) {
-        // The pending code is always a single byte here: the last code handed out was
-        // given right after a code was written, and the prefix restarted at one byte.
-        PutCode(state.prefixCode);
-        PutCode(voraviControlCode);
-        PutCode(2);
-        PartialClear();
-        AddEntry(state.prefixCode, byte);
-        state.prefixCode = value;
-        return;
-    }
-    int16_t child = FindChild(state.prefixCode, byte);
-    if (child != -1) {
-        state.prefixCode = child;
-        return;
-    }
-    PutCode(state.prefixCode);
-    AddEntry(state.prefixCode, byte);
-    state.prefixCode = value;
-    if (state.codeWidth < voraviMaxWidth) {
-        // Below 13 bits no clear has happened yet, so the list is far from exhausted.
-        assert(state.nextFreeIndex < voraviCodeCount);
-        if (voraviTables.freeCodes[state.nextFreeIndex - voraviFirstFree] > state.maxCode) {
-            // The control pair goes out in the old width; the next code is one bit wider.
-            PutCode(voraviControlCode);
-            PutCode(1);
-            ++state.codeWidth;
-            state.maxCode = static_cast<uint16_t>((1u << state.codeWidth) - 1u);
+    if (!state.tableFull) {
+        // While the table is full the dictionary is not searched, even for a string in it.
+        int16_t child = LookUpChild(voraviTables.nodes, state.prefixCode, byte);
+        if (child != -1) {
+            state.prefixCode = child;
+            return;
         }
     }
+    EndString(byte);
 }
 
+void VoraviBytes(const uint8_t* bytes, size_t count) {
+    VoraviState& state = voraviState;
+    const uint8_t* end = bytes + count;
+    if (bytes != end && state.firstByte) {
+        StartStream(*bytes++);
+    }
+    const VoraviNodes nodes = voraviTables.nodes;
+    int16_t prefix = state.prefixCode;
+    bool tableFull = state.tableFull;
+    while (bytes != end) {
+        uint8_t byte = *bytes++;
+        if (!tableFull) {
+            int16_t child = LookUpChild(nodes, prefix, byte);
+            if (child != -1) {
+                prefix = child;
+                continue;
+            }
+        }
+        state.prefixCode = prefix;
+        EndString(byte);
+        prefix = state.prefixCode;
+        tableFull = state.tableFull;
+    }
+    state.prefixCode = prefix;
+}
+
+// The code joins the bits still pending in bitBuffer, and every whole byte goes out.
 void PutCode(int16_t code) {
     VoraviState& state = voraviState;
     if (code == -1) {
@@ -158,47 +270,61 @@ void PutCode(int16_t code) {
         }
         return;
     }
-    uint32_t bits = static_cast<uint16_t>(code);
-    for (uint8_t i = 0; i < state.codeWidth; ++i) {
-        state.bitBuffer =
-            static_cast<uint8_t>(state.bitBuffer | (((bits >> i) & 1u) << state.bitCount));
-        ++state.bitCount;
-        if (state.bitCount == 8) {
-            PutArchiveByte(state.bitBuffer);
-            state.bitBuffer = 0;
-            state.bitCount = 0;
-        }
+    uint32_t bits = static_cast<uint16_t>(code) & ((1u << state.codeWidth) - 1u);
+    uint32_t pending = state.bitBuffer | (bits << state.bitCount);
+    uint32_t pendingCount = uint32_t{state.bitCount} + state.codeWidth;
+    while (pendingCount >= 8) {
+        PutArchiveByte(static_cast<uint8_t>(pending));
+        pending >>= 8;
+        pendingCount -= 8;
     }
+    state.bitBuffer = static_cast<uint8_t>(pending);
+    state.bitCount = static_cast<uint8_t>(pendingCount);
 }
 
 int16_t FindChild(int16_t parent, uint8_t byte) {
-    const VoraviNodes& nodes = voraviTables.nodes;
-    for (int16_t child = nodes.firstChild[parent]; child != -1; child = nodes.nextSibling[child]) {
-        if (nodes.suffixByte[child] == byte) {
-            return child;
-        }
-    }
-    return -1;
+    return LookUpChild(voraviTables.nodes, parent, byte);
 }
 
 void AddEntry(int16_t parent, uint8_t byte) {
     VoraviState& state = voraviState;
-    VoraviNodes& nodes = voraviTables.nodes;
+    VoraviTables& tables = voraviTables;
+    VoraviNodes& nodes = tables.nodes;
     if (state.nextFreeIndex < voraviCodeCount) {
         int16_t code =
-            static_cast<int16_t>(voraviTables.freeCodes[state.nextFreeIndex - voraviFirstFree]);
+            static_cast<int16_t>(tables.freeCodes[state.nextFreeIndex - voraviFirstFree]);
         ++state.nextFreeIndex;
         nodes.firstChild[code] = -1;
         nodes.nextSibling[code] = -1;
         nodes.suffixByte[code] = byte;
+        uint16_t p = static_cast<uint16_t>(parent);
         if (nodes.firstChild[parent] == -1) {
             nodes.firstChild[parent] = code;
         } else {
-            int16_t last = nodes.firstChild[parent];
-            while (nodes.nextSibling[last] != -1) {
-                last = nodes.nextSibling[last];
-            }
+            int16_t last = tables.lastChild[p];
+            assert(nodes.nextSibling[last] == -1);
             nodes.nextSibling[last] = code;
+        }
+        tables.lastChild[p] = code;
+        tables.nodeListCount[static_cast<uint16_t>(code)] = 0;
+        if (p >= 256) {
+            uint8_t& count = tables.nodeListCount[p];
+            if (count < voraviNodeMirrorSize) {
+                tables.nodeListBytes[p][count] = byte;
+                tables.nodeListCodes[p][count] = code;
+                ++count;
+            } else {
+                count = voraviNodeListLonger;
+            }
+        } else {
+            VoraviRootList& list = tables.rootLists[p];
+            if (list.count < voraviRootMirrorSize) {
+                list.bytes[list.count] = byte;
+                list.codes[list.count] = code;
+                ++list.count;
+            } else {
+                list.count = voraviRootUnmirrored;
+            }
         }
     }
     if (state.nextFreeIndex >= voraviCodeCount) {
@@ -206,52 +332,63 @@ void AddEntry(int16_t parent, uint8_t byte) {
     }
 }
 
+// A leaf is a code in use without a child. Every code in use hangs on exactly one list, so
+// marking the leaves among 257..8191 first and then unlinking them from every list, each
+// list kept in its order, frees exactly the nodes that were leaves when the clear began and
+// leaves the same links as a walk down from the roots. A node that loses its last child
+// stays: it was no leaf at the start.
 void PartialClear() {
     VoraviTables& tables = voraviTables;
     VoraviState& state = voraviState;
-    tables.freedBits.fill(0);
-    for (int16_t root = 0; root < 256; ++root) {
-        PruneLeaves(root);
+    const int16_t* firstChild = tables.nodes.firstChild;
+    std::array<uint8_t, 1024>& freed = tables.freedBits;
+    // The codes not in use, from nextFreeIndex on (none when the table is full), are
+    // marked for a moment to be skipped.
+    freed.fill(0);
+    for (uint16_t position = state.nextFreeIndex; position < voraviCodeCount; ++position) {
+        uint16_t code = tables.freeCodes[position - voraviFirstFree];
+        freed[code / 8u] = static_cast<uint8_t>(freed[code / 8u] | (1u << (code % 8u)));
     }
-    state.nextFreeIndex = voraviCodeCount;
-    for (uint16_t code = voraviCodeCount - 1; code >= voraviFirstFree; --code) {
-        if (IsFreed(code)) {
-            --state.nextFreeIndex;
-            tables.freeCodes[state.nextFreeIndex - voraviFirstFree] = code;
+    // Eight codes a byte: the leaves, and apart from them the nodes that have children.
+    std::array<uint8_t, 1024> parents{};
+    uint32_t freedCount = 0;
+    for (uint32_t byteIndex = voraviFirstFree / 8u; byteIndex < freed.size(); ++byteIndex) {
+        uint32_t childless = 0;
+        for (uint32_t bit = 0; bit < 8; ++bit) {
+            childless |= (firstChild[byteIndex * 8u + bit] == -1 ? 1u : 0u) << bit;
+        }
+        uint32_t unused = freed[byteIndex];
+        if (byteIndex == voraviControlCode / 8u) {
+            unused |= 1u;  // code 256 is never a node
+        }
+        uint32_t leaves = childless & ~unused & 0xFFu;
+        freed[byteIndex] = static_cast<uint8_t>(leaves);
+        parents[byteIndex] = static_cast<uint8_t>(~childless & 0xFFu);
+        freedCount += bitsSet[leaves];
+    }
+    // Unlink the leaves from every list; rebuild the last links and the mirrors.
+    for (uint16_t root = 0; root < 256; ++root) {
+        tables.lastChild[root] = UnlinkFreed<true>(root);
+    }
+    for (uint32_t byteIndex = voraviFirstFree / 8u; byteIndex < parents.size(); ++byteIndex) {
+        for (uint32_t bits = parents[byteIndex]; bits != 0; bits &= bits - 1u) {
+            uint16_t parent = static_cast<uint16_t>(byteIndex * 8u +
+                                                    static_cast<uint32_t>(std::countr_zero(bits)));
+            tables.lastChild[parent] = UnlinkFreed<false>(parent);
         }
     }
+    // The freed codes in ascending order at the end of the list, the lowest handed out first.
+    state.nextFreeIndex = static_cast<uint16_t>(voraviCodeCount - freedCount);
+    uint16_t position = state.nextFreeIndex;
+    for (uint32_t byteIndex = voraviFirstFree / 8u; byteIndex < freed.size(); ++byteIndex) {
+        for (uint32_t bits = freed[byteIndex]; bits != 0; bits &= bits - 1u) {
+            tables.freeCodes[position - voraviFirstFree] = static_cast<uint16_t>(
+                byteIndex * 8u + static_cast<uint32_t>(std::countr_zero(bits)));
+            ++position;
+        }
+    }
+    assert(position == voraviCodeCount);
     if (state.nextFreeIndex < voraviCodeCount) {
         state.tableFull = false;
-    }
-}
-
-// A node is tested for children before its own children are pruned and never again in the
-// same clear, so exactly the nodes that were leaves when the clear began are freed. The
-// descent keeps the nodes from the root down in tables.path instead of on the call stack.
-void PruneLeaves(int16_t node) {
-    std::array<int16_t, voraviCodeCount>& path = voraviTables.path;
-    size_t depth = 0;
-    path[0] = node;
-    for (;;) {
-        // Enter path[depth]: drop its leading leaves and descend into the first child left.
-        DropLeadingLeaves(path[depth]);
-        int16_t child = voraviTables.nodes.firstChild[path[depth]];
-        if (child != -1) {
-            assert(depth + 1 < path.size());
-            path[++depth] = child;
-            continue;
-        }
-        // path[depth] is done: go on with its next sibling that has children, or climb.
-        for (;;) {
-            if (depth == 0) {
-                return;
-            }
-            int16_t sibling = NextParentSibling(path[depth]);
-            if (sibling != -1) {
-                path[depth] = sibling;
-                break;
-            }
-            --depth;
-        }
     }
 }

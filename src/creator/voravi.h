@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "shared/mem_block.h"
@@ -21,15 +22,39 @@ struct VoraviNodes {
     uint8_t* suffixByte = nullptr;   // the byte this node appends to its parent's string
 };
 
+// A root's child list, mirrored in list order so that a lookup scans one run of bytes:
+// bytes[i] is the suffixByte of the list's i-th node and codes[i] its code. A list longer
+// than the mirror (256 bytes and more duplicates than ever occur) is walked by its links
+// until the next clear rebuilds the mirror.
+constexpr uint16_t voraviRootMirrorSize = 264;
+constexpr uint16_t voraviRootUnmirrored = voraviRootMirrorSize + 1;  // count of such a list
+struct VoraviRootList {
+    uint16_t count = 0;  // nodes mirrored, or voraviRootUnmirrored
+    std::array<uint8_t, voraviRootMirrorSize> bytes{};
+    std::array<int16_t, voraviRootMirrorSize> codes{};
+};
+
+// The first children of every other node's list, mirrored the same way: nodeListBytes[c][i]
+// and nodeListCodes[c][i] for i below nodeListCount[c], which is the list's length up to 8,
+// or 9 when the list goes on past the eighth child.
+constexpr uint8_t voraviNodeMirrorSize = 8;
+constexpr uint8_t voraviNodeListLonger = voraviNodeMirrorSize + 1;
+
 // Every code 257..8191 is either on exactly one child list (in use) or in freeCodes from
-// nextFreeIndex on, never both.
+// nextFreeIndex on, never both. lastChild and the mirrors follow the lists exactly: AddEntry
+// appends to them and PartialClear rebuilds them.
 struct VoraviTables {
     MemBlock dictionary = nullptr;      // 40960 bytes: the three node arrays
     MemBlock freeCodesBlock = nullptr;  // 15870 bytes: positions 257..8191
     VoraviNodes nodes;
-    uint16_t* freeCodes = nullptr;                // freeCodes[p - 257] is the code at position p
-    std::array<uint8_t, 1024> freedBits{};        // bit code mod 8 of byte code div 8: freed
-    std::array<int16_t, voraviCodeCount> path{};  // PruneLeaves: the nodes from a root down
+    uint16_t* freeCodes = nullptr;          // freeCodes[p - 257] is the code at position p
+    std::array<uint8_t, 1024> freedBits{};  // bit code mod 8 of byte code div 8: freed
+    // The last node of each child list; meaningful only while the list is not empty.
+    std::array<int16_t, voraviCodeCount> lastChild{};
+    std::array<VoraviRootList, 256> rootLists{};
+    std::array<uint8_t, voraviCodeCount> nodeListCount{};
+    std::array<std::array<uint8_t, voraviNodeMirrorSize>, voraviCodeCount> nodeListBytes{};
+    std::array<std::array<int16_t, voraviNodeMirrorSize>, voraviCodeCount> nodeListCodes{};
 };
 extern VoraviTables voraviTables;
 
@@ -53,10 +78,15 @@ void ResetDictionary();
 // One byte 0..255 of the current file, or -1 for its end: the end writes the pending code
 // and the last partial byte and flushes the archive buffer (nothing for an empty file).
 void VoraviByte(int16_t value);
+// The same as VoraviByte for each of the count bytes, in order, with the dictionary lookup
+// of the bytes that extend the current string inlined into one loop.
+void VoraviBytes(const uint8_t* bytes, size_t count);
 
 // The steps of VoraviByte, open to tests.
 void PutCode(int16_t code);  // codeWidth bits low bit first; -1 writes the partial byte
 int16_t FindChild(int16_t parent, uint8_t byte);  // the first child with that byte, or -1
 void AddEntry(int16_t parent, uint8_t byte);      // the next free code, at the list's end
-void PartialClear();             // frees exactly the nodes that are leaves when it begins
-void PruneLeaves(int16_t node);  // iterative: a chain can be 7935 levels deep
+// Frees exactly the nodes that are leaves when it begins: they are marked first, then
+// unlinked from every list in one pass over the nodes, so no walk goes down the tree and
+// a chain of 7935 levels costs no more than a wide tree.
+void PartialClear();
