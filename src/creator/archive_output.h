@@ -44,7 +44,7 @@ inline void PutArchiveByte(uint8_t b) {
     ArchiveOutput& output = archiveOutput;
     output.archiveBuffer[output.archivePos - 1] = b;
     ++output.archivePos;
-    if (output.archivePos > creatorBufferSize) {
+    if (output.archivePos > creatorBufferSize) [[unlikely]] {
         WriteArchiveBlock(output.archiveBuffer, creatorBufferSize);
         output.archivePos = 1;
     }

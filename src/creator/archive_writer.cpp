@@ -77,9 +77,7 @@ int32_t CopyStored(uint32_t& copiedCrc) {
     while (!reader.sourceEof && copied < entryWriter.bytesFed) {
         uint16_t count = static_cast<uint16_t>(
             std::min<int32_t>(reader.sourceCount, entryWriter.bytesFed - copied));
-        for (uint16_t i = 0; i < count; ++i) {
-            crc = Crc32Update(archiveOutput.sourceBuffer[i], crc);
-        }
+        crc = Crc32UpdateBlock(archiveOutput.sourceBuffer, count, crc);
         WriteArchiveBlock(archiveOutput.sourceBuffer, count);
         copied += count;
         ReadInputBlock();
@@ -125,6 +123,9 @@ void WriteLocalHeader(const FileNode& node) {
     PutEntryHeader(node.FileName());
 }
 
+// The bytes go in runs that end before the next byte whose number is a multiple of
+// progressStep, so that the figure costs one compare per run and is shown before that byte
+// is taken, as after every byte before it.
 void FeedInputFile() {
     SourceReader& reader = sourceReader;
     EntryWriter& writer = entryWriter;
@@ -134,29 +135,31 @@ void FeedInputFile() {
     writer.bytesFed = 0;
     CheckFileResult(GetFileSize(reader.inputFile, writer.inputSize));
     writer.progressStep = std::max<int32_t>(writer.inputSize / 10, 1);
+    writer.nextFigureAt = writer.progressStep;
     const uint8_t* source = archiveOutput.sourceBuffer;
     while (!reader.sourceEof) {
         if (reader.sourcePos > reader.sourceCount) {
             ReadInputBlock();
             continue;
         }
-        for (; reader.sourcePos <= reader.sourceCount; ++reader.sourcePos) {
-            uint8_t b = source[reader.sourcePos - 1];
-            // A file past 2^31 - 1 bytes cannot be an entry; its count stops there.
-            if (writer.bytesFed == INT32_MAX) {
-                break;
-            }
-            int32_t k = writer.bytesFed + 1;
-            if (k % writer.progressStep == 0) {
-                ShowProgressFigure(ProgressFigure(k, writer.inputSize));
-            }
-            writer.entryCrc = Crc32Update(b, writer.entryCrc);
-            VoraviByte(b);
-            writer.bytesFed = k;
-        }
+        // A file past 2^31 - 1 bytes cannot be an entry; its count stops there.
         if (writer.bytesFed == INT32_MAX) {
             break;
         }
+        int32_t k = writer.bytesFed + 1;
+        if (k == writer.nextFigureAt) {
+            ShowProgressFigure(ProgressFigure(k, writer.inputSize));
+            writer.nextFigureAt += writer.progressStep;
+        }
+        int64_t run =
+            std::min<int64_t>({reader.sourceCount - reader.sourcePos + 1,
+                               INT32_MAX - int64_t{writer.bytesFed}, writer.nextFigureAt - k});
+        const uint8_t* bytes = source + (reader.sourcePos - 1);
+        size_t count = static_cast<size_t>(run);
+        writer.entryCrc = Crc32UpdateBlock(bytes, count, writer.entryCrc);
+        VoraviBytes(bytes, count);
+        reader.sourcePos = static_cast<uint16_t>(reader.sourcePos + run);
+        writer.bytesFed = static_cast<int32_t>(writer.bytesFed + run);
     }
     writer.entryCrc = ~writer.entryCrc;
     VoraviByte(-1);

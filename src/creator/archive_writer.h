@@ -27,6 +27,7 @@ struct EntryWriter {
     int32_t bytesFed = 0;         // input bytes fed so far
     int32_t inputSize = 0;        // the open file's size as the file system reports it
     int32_t progressStep = 1;     // inputSize div 10, at least 1
+    int64_t nextFigureAt = 1;     // the next byte number that is a multiple of progressStep
 };
 extern EntryWriter entryWriter;
 
