@@ -130,19 +130,21 @@ TEST_F(ExtractorTest, BitCursorReadsWhatReadBitsReads) {
         ReferenceBits reference{data};
         BitCursor cursor = BitCursor::Load();
         for (int call = 0; call < 60; ++call) {
-            // Now and then the cursor hands the stream back and takes it again.
-            if (next() % 7 == 0) {
-                cursor.Store();
-                cursor = BitCursor::Load();
-            }
             uint8_t width = static_cast<uint8_t>(next() % 3 == 0 ? 1 : 1 + next() % 16);
             int expected = reference.Read(width);
             int16_t got = width == 1 ? cursor.ReadOne() : cursor.Read(width);
             ASSERT_EQ(got, expected) << "round " << round << " call " << call;
-            size_t consumed = std::min(reference.fetched, data.size());
-            ASSERT_EQ(entryCounters.remainingCompressed,
-                      static_cast<int32_t>(data.size() - consumed))
-                << "round " << round << " call " << call;
+            // Now and then the cursor hands the stream back, the counters are as ReadBits
+            // leaves them, and the cursor takes the stream again.
+            if (next() % 5 == 0) {
+                cursor.Store();
+                size_t consumed = std::min(reference.fetched, data.size());
+                ASSERT_EQ(entryCounters.remainingCompressed,
+                          static_cast<int32_t>(data.size() - consumed))
+                    << "round " << round << " call " << call;
+                ASSERT_EQ(ReadBits(1), reference.Read(1));
+                cursor = BitCursor::Load();
+            }
         }
     }
 }
