@@ -377,3 +377,21 @@ TEST(UnzekCommandLine, HelpAndVersionAnswerAndEndNormally) {
     EXPECT_EQ(run.output, unzekBanner);
     EXPECT_EQ(run.exitCode, 0);
 }
+
+TEST(UnzekCommandLine, BytesAMethodLeavesAreSkippedBeforeTheNextHeader) {
+    // A reduced entry with every follower set empty: 256 six-bit zero counts, then each
+    // byte plain; three spare bytes follow the two that make the entry.
+    std::string reduced(192, '\0');
+    reduced += "AB";
+    reduced += "xyz";
+    TempDir dir;
+    dir.Write(
+        "ARC.ZEK",
+        ArchiveBuilder().Entry(Entry("R.TXT", 2, reduced, "AB")).Stored("S.TXT", "stored").Bytes());
+    RunResult run = RunProgram(unzekPath, {"ARC.ZEK"}, "", dir.Path());
+    EXPECT_EQ(run.output,
+              unzekBanner + "Extracting: R.TXT ... done\r\nExtracting: S.TXT ... done\r\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(dir.Read("R.TXT"), "AB");
+    EXPECT_EQ(dir.Read("S.TXT"), "stored");
+}
