@@ -152,6 +152,34 @@ int16_t UnlinkFreed(uint16_t parent) {
     return last;
 }
 
+// The same for a list held whole in its mirror, count nodes in list order: the mirror is
+// read instead of the links, so no load waits for the one before. The kept nodes are moved
+// to the front of the mirror, every node's link is cut, and the kept ones are linked again
+// in their order; no branch depends on which nodes go. Gives back the number kept.
+inline uint32_t UnlinkFreedMirrored(uint16_t parent, uint8_t* mirrorBytes, int16_t* mirrorCodes,
+                                    uint32_t count) {
+    VoraviTables& tables = voraviTables;
+    int16_t* nextSibling = tables.nodes.nextSibling;
+    const uint8_t* freed = tables.freedBits.data();
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        int16_t child = mirrorCodes[i];
+        uint8_t byte = mirrorBytes[i];
+        uint32_t code = static_cast<uint16_t>(child);
+        uint32_t keep = ((freed[code / 8u] >> (code % 8u)) & 1u) ^ 1u;
+        nextSibling[code] = -1;
+        mirrorCodes[kept] = child;
+        mirrorBytes[kept] = byte;
+        kept += keep;
+    }
+    for (uint32_t i = 0; i + 1 < kept; ++i) {
+        nextSibling[static_cast<uint16_t>(mirrorCodes[i])] = mirrorCodes[i + 1];
+    }
+    tables.nodes.firstChild[parent] = kept == 0 ? int16_t{-1} : mirrorCodes[0];
+    tables.lastChild[parent] = kept == 0 ? int16_t{-1} : mirrorCodes[kept - 1];
+    return kept;
+}
+
 // The number of set bits of each byte value.
 constexpr std::array<uint8_t, 256> bitsSet = [] {
     std::array<uint8_t, 256> table{};
@@ -368,13 +396,26 @@ void PartialClear() {
     }
     // Unlink the leaves from every list; rebuild the last links and the mirrors.
     for (uint16_t root = 0; root < 256; ++root) {
-        tables.lastChild[root] = UnlinkFreed<true>(root);
+        VoraviRootList& list = tables.rootLists[root];
+        if (list.count == voraviRootUnmirrored) {
+            tables.lastChild[root] = UnlinkFreed<true>(root);
+        } else {
+            list.count = static_cast<uint16_t>(
+                UnlinkFreedMirrored(root, list.bytes.data(), list.codes.data(), list.count));
+        }
     }
     for (uint32_t byteIndex = voraviFirstFree / 8u; byteIndex < parents.size(); ++byteIndex) {
         for (uint32_t bits = parents[byteIndex]; bits != 0; bits &= bits - 1u) {
             uint16_t parent = static_cast<uint16_t>(byteIndex * 8u +
                                                     static_cast<uint32_t>(std::countr_zero(bits)));
-            tables.lastChild[parent] = UnlinkFreed<false>(parent);
+            uint8_t& count = tables.nodeListCount[parent];
+            if (count == voraviNodeListLonger) {
+                tables.lastChild[parent] = UnlinkFreed<false>(parent);
+            } else {
+                count = static_cast<uint8_t>(
+                    UnlinkFreedMirrored(parent, tables.nodeListBytes[parent].data(),
+                                        tables.nodeListCodes[parent].data(), count));
+            }
         }
     }
     // The freed codes in ascending order at the end of the list, the lowest handed out first.
