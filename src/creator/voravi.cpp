@@ -49,14 +49,14 @@ inline int16_t LookUpChild(const VoraviNodes& nodes, int16_t parent, uint8_t byt
                                                    list.bytes.data())];
         }
     } else {
-        uint32_t count = tables.nodeListCount[p];
+        uint32_t count = tables.nodeLists[p].count;
         uint64_t word = 0;
-        std::memcpy(&word, tables.nodeListBytes[p].data(), sizeof word);
+        std::memcpy(&word, tables.nodeLists[p].bytes.data(), sizeof word);
         uint32_t at = FirstEqualByte(word, byte);
         if (at < count && at < voraviNodeMirrorSize) {
-            child = tables.nodeListCodes[p][at];
+            child = tables.nodeLists[p].codes[at];
         } else if (count == voraviNodeListLonger) {
-            child = tables.nodeListCodes[p][voraviNodeMirrorSize - 1];
+            child = tables.nodeLists[p].codes[voraviNodeMirrorSize - 1];
             for (child = nodes.nextSibling[child]; child != -1; child = nodes.nextSibling[child]) {
                 if (nodes.suffixByte[child] == byte) {
                     break;
@@ -119,9 +119,9 @@ int16_t UnlinkFreed(uint16_t parent) {
     VoraviNodes& nodes = tables.nodes;
     const std::array<uint8_t, 1024>& freed = tables.freedBits;
     uint8_t* mirrorBytes =
-        root ? tables.rootLists[parent].bytes.data() : tables.nodeListBytes[parent].data();
+        root ? tables.rootLists[parent].bytes.data() : tables.nodeLists[parent].bytes.data();
     int16_t* mirrorCodes =
-        root ? tables.rootLists[parent].codes.data() : tables.nodeListCodes[parent].data();
+        root ? tables.rootLists[parent].codes.data() : tables.nodeLists[parent].codes.data();
     constexpr uint32_t mirrorSize = root ? voraviRootMirrorSize : voraviNodeMirrorSize;
     int16_t* link = &nodes.firstChild[parent];
     int16_t last = -1;
@@ -146,7 +146,7 @@ int16_t UnlinkFreed(uint16_t parent) {
         tables.rootLists[parent].count =
             kept <= mirrorSize ? static_cast<uint16_t>(kept) : voraviRootUnmirrored;
     } else {
-        tables.nodeListCount[parent] =
+        tables.nodeLists[parent].count =
             kept <= mirrorSize ? static_cast<uint8_t>(kept) : voraviNodeListLonger;
     }
     return last;
@@ -231,7 +231,9 @@ void ResetDictionary() {
     for (VoraviRootList& list : tables.rootLists) {
         list.count = 0;
     }
-    tables.nodeListCount.fill(0);
+    for (VoraviNodeList& list : tables.nodeLists) {
+        list.count = 0;
+    }
     voraviState.nextFreeIndex = voraviFirstFree;
     voraviState.tableFull = false;
 }
@@ -334,12 +336,12 @@ void AddEntry(int16_t parent, uint8_t byte) {
             nodes.nextSibling[last] = code;
         }
         tables.lastChild[p] = code;
-        tables.nodeListCount[static_cast<uint16_t>(code)] = 0;
+        tables.nodeLists[static_cast<uint16_t>(code)].count = 0;
         if (p >= 256) {
-            uint8_t& count = tables.nodeListCount[p];
+            uint8_t& count = tables.nodeLists[p].count;
             if (count < voraviNodeMirrorSize) {
-                tables.nodeListBytes[p][count] = byte;
-                tables.nodeListCodes[p][count] = code;
+                tables.nodeLists[p].bytes[count] = byte;
+                tables.nodeLists[p].codes[count] = code;
                 ++count;
             } else {
                 count = voraviNodeListLonger;
@@ -408,13 +410,13 @@ void PartialClear() {
         for (uint32_t bits = parents[byteIndex]; bits != 0; bits &= bits - 1u) {
             uint16_t parent = static_cast<uint16_t>(byteIndex * 8u +
                                                     static_cast<uint32_t>(std::countr_zero(bits)));
-            uint8_t& count = tables.nodeListCount[parent];
+            uint8_t& count = tables.nodeLists[parent].count;
             if (count == voraviNodeListLonger) {
                 tables.lastChild[parent] = UnlinkFreed<false>(parent);
             } else {
                 count = static_cast<uint8_t>(
-                    UnlinkFreedMirrored(parent, tables.nodeListBytes[parent].data(),
-                                        tables.nodeListCodes[parent].data(), count));
+                    UnlinkFreedMirrored(parent, tables.nodeLists[parent].bytes.data(),
+                                        tables.nodeLists[parent].codes.data(), count));
             }
         }
     }

@@ -34,11 +34,16 @@ struct VoraviRootList {
     std::array<int16_t, voraviRootMirrorSize> codes{};
 };
 
-// The first children of every other node's list, mirrored the same way: nodeListBytes[c][i]
-// and nodeListCodes[c][i] for i below nodeListCount[c], which is the list's length up to 8,
-// or 9 when the list goes on past the eighth child.
+// The first children of every other node's list, mirrored the same way in one 32-byte
+// record per node, so that a lookup reads one cache line: bytes[i] and codes[i] for i below
+// count, which is the list's length up to 8, or 9 when the list goes on past the eighth child.
 constexpr uint8_t voraviNodeMirrorSize = 8;
 constexpr uint8_t voraviNodeListLonger = voraviNodeMirrorSize + 1;
+struct alignas(32) VoraviNodeList {
+    std::array<uint8_t, voraviNodeMirrorSize> bytes{};
+    std::array<int16_t, voraviNodeMirrorSize> codes{};
+    uint8_t count = 0;
+};
 
 // Every code 257..8191 is either on exactly one child list (in use) or in freeCodes from
 // nextFreeIndex on, never both. lastChild and the mirrors follow the lists exactly: AddEntry
@@ -52,9 +57,7 @@ struct VoraviTables {
     // The last node of each child list; meaningful only while the list is not empty.
     std::array<int16_t, voraviCodeCount> lastChild{};
     std::array<VoraviRootList, 256> rootLists{};
-    std::array<uint8_t, voraviCodeCount> nodeListCount{};
-    std::array<std::array<uint8_t, voraviNodeMirrorSize>, voraviCodeCount> nodeListBytes{};
-    std::array<std::array<int16_t, voraviNodeMirrorSize>, voraviCodeCount> nodeListCodes{};
+    std::array<VoraviNodeList, voraviCodeCount> nodeLists{};
 };
 extern VoraviTables voraviTables;
 
