@@ -153,6 +153,32 @@ struct BitCursor {
         }
     }
 
+    // The same as ReadBits(n) for n 1..8: at most one byte is fetched, and where the field
+    // ends (inside the new byte or with the old one) makes no branch.
+    inline int16_t ReadShort(uint8_t n) {
+        if (n < count) {
+            uint32_t value = bits & ((1u << n) - 1);
+            bits >>= n;
+            count -= n;
+            return static_cast<int16_t>(value);
+        }
+        if (count == 0) {
+            return ThroughReadBits(n);
+        }
+        uint32_t got = count;
+        lastFetched = GetCompressedByte();
+        if (lastFetched == -1) {
+            count = 0;
+            return got == n ? static_cast<int16_t>(bits) : int16_t{-1};
+        }
+        uint32_t byte = static_cast<uint32_t>(lastFetched);
+        uint32_t value = (bits | (byte << got)) & ((1u << n) - 1);
+        uint32_t used = n - got;  // 0 when the field ended with the old byte
+        bits = byte >> used;
+        count = 8 - used;
+        return static_cast<int16_t>(value);
+    }
+
     // The same as ReadBits(1).
     inline int16_t ReadOne() {
         if (count > 1) {

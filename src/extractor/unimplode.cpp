@@ -216,16 +216,16 @@ void Unimplode() {
         if (static_cast<uint8_t>(bits.ReadOne()) != 0) {  // -1 at the end: a literal
             uint8_t literal = literalsCoded
                                   ? static_cast<uint8_t>(DecodeSymbol(bits, tables.literalTree))
-                                  : static_cast<uint8_t>(bits.Read(8));
+                                  : static_cast<uint8_t>(bits.ReadShort(8));
             output.Put(literal);
             continue;
         }
-        uint16_t low = static_cast<uint16_t>(bits.Read(lowBits));
+        uint16_t low = static_cast<uint16_t>(bits.ReadShort(lowBits));
         uint16_t high = DecodeSymbol(bits, tables.distanceTree);
         uint16_t distance = static_cast<uint16_t>(((high << lowBits) | low) & distanceMask);
         int16_t length = static_cast<int16_t>(DecodeSymbol(bits, tables.lengthTree));
         if (length == 63) {
-            length = static_cast<int16_t>(length + bits.Read(8));  // -1 at the end of the data
+            length = static_cast<int16_t>(length + bits.ReadShort(8));  // -1 at the end of the data
         }
         length = static_cast<int16_t>(length + minMatch);
         // 1..windowSize back; the whole copy is written even past uncompressedSize.

@@ -30,7 +30,7 @@ inline uint8_t ReadReducedByte(BitCursor& bits, const FollowerSets& sets,
     bool plain = width == 0 || bits.ReadOne() != 0;
     // One read of either width, and a choice without a branch: the flag bit is as good as
     // random, so a branch on it would be mispredicted half the time.
-    int16_t value = bits.Read(plain ? uint8_t{8} : width);
+    int16_t value = bits.ReadShort(plain ? uint8_t{8} : width);
     // An index at or past the followers read (a count that is not a power of two) finds a
     // cleared place of the set, so it yields 0; so does -1, the end of the data.
     uint8_t follower =

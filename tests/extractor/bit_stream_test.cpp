@@ -132,7 +132,9 @@ TEST_F(ExtractorTest, BitCursorReadsWhatReadBitsReads) {
         for (int call = 0; call < 60; ++call) {
             uint8_t width = static_cast<uint8_t>(next() % 3 == 0 ? 1 : 1 + next() % 16);
             int expected = reference.Read(width);
-            int16_t got = width == 1 ? cursor.ReadOne() : cursor.Read(width);
+            int16_t got = width == 1                      ? cursor.ReadOne()
+                          : width <= 8 && next() % 2 == 0 ? cursor.ReadShort(width)
+                                                          : cursor.Read(width);
             ASSERT_EQ(got, expected) << "round " << round << " call " << call;
             // Now and then the cursor hands the stream back, the counters are as ReadBits
             // leaves them, and the cursor takes the stream again.
