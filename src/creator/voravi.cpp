@@ -68,31 +68,98 @@ inline int16_t LookUpChild(const VoraviNodes& nodes, int16_t parent, uint8_t byt
     return child;
 }
 
+// The code joins the bits still pending in bitBuffer, and every whole byte goes out.
+inline void PutCodeInline(int16_t code) {
+    VoraviState& state = voraviState;
+    if (code == -1) {
+        if (state.bitCount > 0) {
+            PutArchiveByte(state.bitBuffer);
+        }
+        return;
+    }
+    uint32_t bits = static_cast<uint16_t>(code) & ((1u << state.codeWidth) - 1u);
+    uint32_t pending = state.bitBuffer | (bits << state.bitCount);
+    uint32_t pendingCount = uint32_t{state.bitCount} + state.codeWidth;
+    while (pendingCount >= 8) {
+        PutArchiveByte(static_cast<uint8_t>(pending));
+        pending >>= 8;
+        pendingCount -= 8;
+    }
+    state.bitBuffer = static_cast<uint8_t>(pending);
+    state.bitCount = static_cast<uint8_t>(pendingCount);
+}
+
+inline void AddEntryInline(int16_t parent, uint8_t byte) {
+    VoraviState& state = voraviState;
+    VoraviTables& tables = voraviTables;
+    VoraviNodes& nodes = tables.nodes;
+    if (state.nextFreeIndex < voraviCodeCount) {
+        int16_t code =
+            static_cast<int16_t>(tables.freeCodes[state.nextFreeIndex - voraviFirstFree]);
+        ++state.nextFreeIndex;
+        nodes.firstChild[code] = -1;
+        nodes.nextSibling[code] = -1;
+        nodes.suffixByte[code] = byte;
+        uint16_t p = static_cast<uint16_t>(parent);
+        if (nodes.firstChild[parent] == -1) {
+            nodes.firstChild[parent] = code;
+        } else {
+            int16_t last = tables.lastChild[p];
+            assert(nodes.nextSibling[last] == -1);
+            nodes.nextSibling[last] = code;
+        }
+        tables.lastChild[p] = code;
+        tables.nodeLists[static_cast<uint16_t>(code)].count = 0;
+        if (p >= 256) {
+            uint8_t& count = tables.nodeLists[p].count;
+            if (count < voraviNodeMirrorSize) {
+                tables.nodeLists[p].bytes[count] = byte;
+                tables.nodeLists[p].codes[count] = code;
+                ++count;
+            } else {
+                count = voraviNodeListLonger;
+            }
+        } else {
+            VoraviRootList& list = tables.rootLists[p];
+            if (list.count < voraviRootMirrorSize) {
+                list.bytes[list.count] = byte;
+                list.codes[list.count] = code;
+                ++list.count;
+            } else {
+                list.count = voraviRootUnmirrored;
+            }
+        }
+    }
+    if (state.nextFreeIndex >= voraviCodeCount) {
+        state.tableFull = true;
+    }
+}
+
 // The rest of VoraviByte for a byte that does not extend the current string, or any byte
 // while the table is full: once per code written.
-void EndString(uint8_t byte) {
+inline void EndString(uint8_t byte) {
     VoraviState& state = voraviState;
     if (state.tableFull) {
         // The pending code is always a single byte here: the last code handed out was
         // given right after a code was written, and the prefix restarted at one byte.
-        PutCode(state.prefixCode);
-        PutCode(voraviControlCode);
-        PutCode(2);
+        PutCodeInline(state.prefixCode);
+        PutCodeInline(voraviControlCode);
+        PutCodeInline(2);
         PartialClear();
-        AddEntry(state.prefixCode, byte);
+        AddEntryInline(state.prefixCode, byte);
         state.prefixCode = byte;
         return;
     }
-    PutCode(state.prefixCode);
-    AddEntry(state.prefixCode, byte);
+    PutCodeInline(state.prefixCode);
+    AddEntryInline(state.prefixCode, byte);
     state.prefixCode = byte;
     if (state.codeWidth < voraviMaxWidth) {
         // Below 13 bits no clear has happened yet, so the list is far from exhausted.
         assert(state.nextFreeIndex < voraviCodeCount);
         if (voraviTables.freeCodes[state.nextFreeIndex - voraviFirstFree] > state.maxCode) {
             // The control pair goes out in the old width; the next code is one bit wider.
-            PutCode(voraviControlCode);
-            PutCode(1);
+            PutCodeInline(voraviControlCode);
+            PutCodeInline(1);
             ++state.codeWidth;
             state.maxCode = static_cast<uint16_t>((1u << state.codeWidth) - 1u);
         }
@@ -291,25 +358,8 @@ void VoraviBytes(const uint8_t* bytes, size_t count) {
     state.prefixCode = prefix;
 }
 
-// The code joins the bits still pending in bitBuffer, and every whole byte goes out.
 void PutCode(int16_t code) {
-    VoraviState& state = voraviState;
-    if (code == -1) {
-        if (state.bitCount > 0) {
-            PutArchiveByte(state.bitBuffer);
-        }
-        return;
-    }
-    uint32_t bits = static_cast<uint16_t>(code) & ((1u << state.codeWidth) - 1u);
-    uint32_t pending = state.bitBuffer | (bits << state.bitCount);
-    uint32_t pendingCount = uint32_t{state.bitCount} + state.codeWidth;
-    while (pendingCount >= 8) {
-        PutArchiveByte(static_cast<uint8_t>(pending));
-        pending >>= 8;
-        pendingCount -= 8;
-    }
-    state.bitBuffer = static_cast<uint8_t>(pending);
-    state.bitCount = static_cast<uint8_t>(pendingCount);
+    PutCodeInline(code);
 }
 
 int16_t FindChild(int16_t parent, uint8_t byte) {
@@ -317,49 +367,7 @@ int16_t FindChild(int16_t parent, uint8_t byte) {
 }
 
 void AddEntry(int16_t parent, uint8_t byte) {
-    VoraviState& state = voraviState;
-    VoraviTables& tables = voraviTables;
-    VoraviNodes& nodes = tables.nodes;
-    if (state.nextFreeIndex < voraviCodeCount) {
-        int16_t code =
-            static_cast<int16_t>(tables.freeCodes[state.nextFreeIndex - voraviFirstFree]);
-        ++state.nextFreeIndex;
-        nodes.firstChild[code] = -1;
-        nodes.nextSibling[code] = -1;
-        nodes.suffixByte[code] = byte;
-        uint16_t p = static_cast<uint16_t>(parent);
-        if (nodes.firstChild[parent] == -1) {
-            nodes.firstChild[parent] = code;
-        } else {
-            int16_t last = tables.lastChild[p];
-            assert(nodes.nextSibling[last] == -1);
-            nodes.nextSibling[last] = code;
-        }
-        tables.lastChild[p] = code;
-        tables.nodeLists[static_cast<uint16_t>(code)].count = 0;
-        if (p >= 256) {
-            uint8_t& count = tables.nodeLists[p].count;
-            if (count < voraviNodeMirrorSize) {
-                tables.nodeLists[p].bytes[count] = byte;
-                tables.nodeLists[p].codes[count] = code;
-                ++count;
-            } else {
-                count = voraviNodeListLonger;
-            }
-        } else {
-            VoraviRootList& list = tables.rootLists[p];
-            if (list.count < voraviRootMirrorSize) {
-                list.bytes[list.count] = byte;
-                list.codes[list.count] = code;
-                ++list.count;
-            } else {
-                list.count = voraviRootUnmirrored;
-            }
-        }
-    }
-    if (state.nextFreeIndex >= voraviCodeCount) {
-        state.tableFull = true;
-    }
+    AddEntryInline(parent, byte);
 }
 
 // A leaf is a code in use without a child. Every code in use hangs on exactly one list, so
