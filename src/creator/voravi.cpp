@@ -196,7 +196,7 @@ int16_t UnlinkFreed(uint16_t parent) {
     for (int16_t child = *link; child != -1;) {
         uint16_t code = static_cast<uint16_t>(child);
         int16_t next = nodes.nextSibling[code];
-        bool keep = ((freed[code / 8u] >> (code % 8u)) & 1u) == 0;
+        bool keep = ((uint32_t{freed[code / 8u]} >> (code % 8u)) & 1u) == 0;
         nodes.nextSibling[code] = -1;
         *link = child;
         link = keep ? &nodes.nextSibling[code] : link;
@@ -233,7 +233,7 @@ inline uint32_t UnlinkFreedMirrored(uint16_t parent, uint8_t* mirrorBytes, int16
         int16_t child = mirrorCodes[i];
         uint8_t byte = mirrorBytes[i];
         uint32_t code = static_cast<uint16_t>(child);
-        uint32_t keep = ((freed[code / 8u] >> (code % 8u)) & 1u) ^ 1u;
+        uint32_t keep = ((uint32_t{freed[code / 8u]} >> (code % 8u)) & 1u) ^ 1u;
         nextSibling[code] = -1;
         mirrorCodes[kept] = child;
         mirrorBytes[kept] = byte;
