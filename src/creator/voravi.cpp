@@ -388,13 +388,17 @@ void PartialClear() {
         freed[code / 8u] = static_cast<uint8_t>(freed[code / 8u] | (1u << (code % 8u)));
     }
     // Eight codes a byte: the leaves, and apart from them the nodes that have children.
+    std::array<uint8_t, voraviCodeCount> noChild{};  // 1 for a node without a child
+    for (uint32_t code = 0; code < voraviCodeCount; ++code) {
+        noChild[code] = firstChild[code] == -1 ? 1 : 0;
+    }
     std::array<uint8_t, 1024> parents{};
     uint32_t freedCount = 0;
     for (uint32_t byteIndex = voraviFirstFree / 8u; byteIndex < freed.size(); ++byteIndex) {
-        uint32_t childless = 0;
-        for (uint32_t bit = 0; bit < 8; ++bit) {
-            childless |= (firstChild[byteIndex * 8u + bit] == -1 ? 1u : 0u) << bit;
-        }
+        // Eight bytes of 0 or 1 become eight bits, byte i to bit i, in one multiplication.
+        uint64_t flags = 0;
+        std::memcpy(&flags, noChild.data() + byteIndex * 8u, sizeof flags);
+        uint32_t childless = static_cast<uint32_t>((flags * 0x0102040810204080u) >> 56);
         uint32_t unused = freed[byteIndex];
         if (byteIndex == voraviControlCode / 8u) {
             unused |= 1u;  // code 256 is never a node
@@ -419,7 +423,15 @@ void PartialClear() {
             uint16_t parent = static_cast<uint16_t>(byteIndex * 8u +
                                                     static_cast<uint32_t>(std::countr_zero(bits)));
             uint8_t& count = tables.nodeLists[parent].count;
-            if (count == voraviNodeListLonger) {
+            if (count == 1) {
+                // The only child is the list's last node: its link is -1 already.
+                int16_t child = tables.nodeLists[parent].codes[0];
+                uint16_t code = static_cast<uint16_t>(child);
+                uint32_t keep = ((uint32_t{freed[code / 8u]} >> (code % 8u)) & 1u) ^ 1u;
+                tables.nodes.firstChild[parent] = keep != 0 ? child : int16_t{-1};
+                tables.lastChild[parent] = keep != 0 ? child : int16_t{-1};
+                count = static_cast<uint8_t>(keep);
+            } else if (count == voraviNodeListLonger) {
                 tables.lastChild[parent] = UnlinkFreed<false>(parent);
             } else {
                 count = static_cast<uint8_t>(
