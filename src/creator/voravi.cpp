@@ -23,6 +23,16 @@ inline int16_t WalkChildList(const VoraviNodes& nodes, int16_t parent, uint8_t b
     return -1;
 }
 
+// The walk on from the node after `from`, the last one a mirror holds.
+inline int16_t WalkOn(const VoraviNodes& nodes, int16_t from, uint8_t byte) {
+    for (int16_t child = nodes.nextSibling[from]; child != -1; child = nodes.nextSibling[child]) {
+        if (nodes.suffixByte[child] == byte) {
+            return child;
+        }
+    }
+    return -1;
+}
+
 // The index of the first of the eight bytes of word that equals byte, or 8 for none. The
 // lowest flagged byte is always a true match: a borrow only runs upward from a zero byte.
 inline uint32_t FirstEqualByte(uint64_t word, uint8_t byte) {
@@ -40,28 +50,24 @@ inline int16_t LookUpChild(const VoraviNodes& nodes, int16_t parent, uint8_t byt
     int16_t child = -1;
     if (p < 256) {
         const VoraviRootList& list = tables.rootLists[p];
-        if (list.count == voraviRootUnmirrored) {
-            return WalkChildList(nodes, parent, byte);
-        }
-        const void* found = std::memchr(list.bytes.data(), byte, list.count);
+        uint16_t count = tables.rootListCount[p];
+        size_t mirrored = count < voraviRootMirrorSize ? count : voraviRootMirrorSize;
+        const void* found = std::memchr(list.bytes.data(), byte, mirrored);
         if (found != nullptr) {
             child = list.codes[static_cast<size_t>(static_cast<const uint8_t*>(found) -
                                                    list.bytes.data())];
+        } else if (count == voraviRootListLonger) {
+            child = WalkOn(nodes, list.codes[voraviRootMirrorSize - 1], byte);
         }
     } else {
-        uint32_t count = tables.nodeLists[p].count;
+        uint32_t count = tables.nodeListCount[p];
         uint64_t word = 0;
-        std::memcpy(&word, tables.nodeLists[p].bytes.data(), sizeof word);
+        std::memcpy(&word, tables.nodeLists[p].bytes.data(), voraviNodeMirrorSize);
         uint32_t at = FirstEqualByte(word, byte);
         if (at < count && at < voraviNodeMirrorSize) {
             child = tables.nodeLists[p].codes[at];
         } else if (count == voraviNodeListLonger) {
-            child = tables.nodeLists[p].codes[voraviNodeMirrorSize - 1];
-            for (child = nodes.nextSibling[child]; child != -1; child = nodes.nextSibling[child]) {
-                if (nodes.suffixByte[child] == byte) {
-                    break;
-                }
-            }
+            child = WalkOn(nodes, tables.nodeLists[p].codes[voraviNodeMirrorSize - 1], byte);
         }
     }
     assert(child == WalkChildList(nodes, parent, byte));
@@ -109,9 +115,9 @@ inline void AddEntryInline(int16_t parent, uint8_t byte) {
             nodes.nextSibling[last] = code;
         }
         tables.lastChild[p] = code;
-        tables.nodeLists[static_cast<uint16_t>(code)].count = 0;
+        tables.nodeListCount[static_cast<uint16_t>(code)] = 0;
         if (p >= 256) {
-            uint8_t& count = tables.nodeLists[p].count;
+            uint8_t& count = tables.nodeListCount[p];
             if (count < voraviNodeMirrorSize) {
                 tables.nodeLists[p].bytes[count] = byte;
                 tables.nodeLists[p].codes[count] = code;
@@ -121,12 +127,13 @@ inline void AddEntryInline(int16_t parent, uint8_t byte) {
             }
         } else {
             VoraviRootList& list = tables.rootLists[p];
-            if (list.count < voraviRootMirrorSize) {
-                list.bytes[list.count] = byte;
-                list.codes[list.count] = code;
-                ++list.count;
+            uint16_t& count = tables.rootListCount[p];
+            if (count < voraviRootMirrorSize) {
+                list.bytes[count] = byte;
+                list.codes[count] = code;
+                ++count;
             } else {
-                list.count = voraviRootUnmirrored;
+                count = voraviRootListLonger;
             }
         }
     }
@@ -210,10 +217,10 @@ int16_t UnlinkFreed(uint16_t parent) {
     }
     *link = -1;
     if constexpr (root) {
-        tables.rootLists[parent].count =
-            kept <= mirrorSize ? static_cast<uint16_t>(kept) : voraviRootUnmirrored;
+        tables.rootListCount[parent] =
+            kept <= mirrorSize ? static_cast<uint16_t>(kept) : voraviRootListLonger;
     } else {
-        tables.nodeLists[parent].count =
+        tables.nodeListCount[parent] =
             kept <= mirrorSize ? static_cast<uint8_t>(kept) : voraviNodeListLonger;
     }
     return last;
@@ -295,12 +302,8 @@ void ResetDictionary() {
     for (uint16_t position = voraviFirstFree; position < voraviCodeCount; ++position) {
         tables.freeCodes[position - voraviFirstFree] = position;
     }
-    for (VoraviRootList& list : tables.rootLists) {
-        list.count = 0;
-    }
-    for (VoraviNodeList& list : tables.nodeLists) {
-        list.count = 0;
-    }
+    tables.rootListCount.fill(0);
+    tables.nodeListCount.fill(0);
     voraviState.nextFreeIndex = voraviFirstFree;
     voraviState.tableFull = false;
 }
@@ -411,18 +414,19 @@ void PartialClear() {
     // Unlink the leaves from every list; rebuild the last links and the mirrors.
     for (uint16_t root = 0; root < 256; ++root) {
         VoraviRootList& list = tables.rootLists[root];
-        if (list.count == voraviRootUnmirrored) {
+        uint16_t& count = tables.rootListCount[root];
+        if (count == voraviRootListLonger) {
             tables.lastChild[root] = UnlinkFreed<true>(root);
         } else {
-            list.count = static_cast<uint16_t>(
-                UnlinkFreedMirrored(root, list.bytes.data(), list.codes.data(), list.count));
+            count = static_cast<uint16_t>(
+                UnlinkFreedMirrored(root, list.bytes.data(), list.codes.data(), count));
         }
     }
     for (uint32_t byteIndex = voraviFirstFree / 8u; byteIndex < parents.size(); ++byteIndex) {
         for (uint32_t bits = parents[byteIndex]; bits != 0; bits &= bits - 1u) {
             uint16_t parent = static_cast<uint16_t>(byteIndex * 8u +
                                                     static_cast<uint32_t>(std::countr_zero(bits)));
-            uint8_t& count = tables.nodeLists[parent].count;
+            uint8_t& count = tables.nodeListCount[parent];
             if (count == 1) {
                 // The only child is the list's last node: its link is -1 already.
                 int16_t child = tables.nodeLists[parent].codes[0];

@@ -23,26 +23,25 @@ struct VoraviNodes {
 };
 
 // A root's child list, mirrored in list order so that a lookup scans one run of bytes:
-// bytes[i] is the suffixByte of the list's i-th node and codes[i] its code. A list longer
-// than the mirror (256 bytes and more duplicates than ever occur) is walked by its links
-// until the next clear rebuilds the mirror.
-constexpr uint16_t voraviRootMirrorSize = 264;
-constexpr uint16_t voraviRootUnmirrored = voraviRootMirrorSize + 1;  // count of such a list
+// bytes[i] is the suffixByte of the list's i-th node and codes[i] its code, for i below the
+// root's rootListCount, which is the list's length up to 160, or 161 when the list goes on
+// past the mirror; a lookup then walks on by the links from the last node mirrored.
+constexpr uint16_t voraviRootMirrorSize = 160;
+constexpr uint16_t voraviRootListLonger = voraviRootMirrorSize + 1;
 struct VoraviRootList {
-    uint16_t count = 0;  // nodes mirrored, or voraviRootUnmirrored
     std::array<uint8_t, voraviRootMirrorSize> bytes{};
     std::array<int16_t, voraviRootMirrorSize> codes{};
 };
 
-// The first children of every other node's list, mirrored the same way in one 32-byte
-// record per node, so that a lookup reads one cache line: bytes[i] and codes[i] for i below
-// count, which is the list's length up to 8, or 9 when the list goes on past the eighth child.
-constexpr uint8_t voraviNodeMirrorSize = 8;
+// The first children of every other node's list, mirrored the same way in one 16-byte
+// record per node, for i below nodeListCount, which is the list's length up to 4, or 5 when
+// the list goes on past the fourth child. The counts stand apart so that a reset writes
+// them alone and a record's memory is touched only once its node has a child.
+constexpr uint8_t voraviNodeMirrorSize = 4;
 constexpr uint8_t voraviNodeListLonger = voraviNodeMirrorSize + 1;
-struct alignas(32) VoraviNodeList {
+struct alignas(16) VoraviNodeList {
     std::array<uint8_t, voraviNodeMirrorSize> bytes{};
     std::array<int16_t, voraviNodeMirrorSize> codes{};
-    uint8_t count = 0;
 };
 
 // Every code 257..8191 is either on exactly one child list (in use) or in freeCodes from
@@ -56,7 +55,9 @@ struct VoraviTables {
     std::array<uint8_t, 1024> freedBits{};  // bit code mod 8 of byte code div 8: freed
     // The last node of each child list; meaningful only while the list is not empty.
     std::array<int16_t, voraviCodeCount> lastChild{};
+    std::array<uint16_t, 256> rootListCount{};
     std::array<VoraviRootList, 256> rootLists{};
+    std::array<uint8_t, voraviCodeCount> nodeListCount{};
     std::array<VoraviNodeList, voraviCodeCount> nodeLists{};
 };
 extern VoraviTables voraviTables;
