@@ -145,3 +145,43 @@ TEST_F(VoraviStreamTest, StreamDigestsStayTheSame) {
         EXPECT_EQ(Sha256Hex(fed), c.sha256) << "through the archive writer";
     }
 }
+
+// A root with more children than its mirror holds, duplicates among them, and node lists
+// longer than theirs: every lookup gives the first node in list order with the byte, before
+// and after a clear.
+TEST_F(VoraviStreamTest, LookupsGiveTheFirstChildOfLongListsWithDuplicates) {
+    auto firstOnList = [](int16_t parent, uint8_t byte) {
+        for (int16_t c = voraviTables.nodes.firstChild[parent]; c != -1;
+             c = voraviTables.nodes.nextSibling[c]) {
+            if (voraviTables.nodes.suffixByte[c] == byte) {
+                return c;
+            }
+        }
+        return int16_t{-1};
+    };
+    BeginStream();
+    for (uint32_t b = 0; b < 256; ++b) {
+        AddEntry(7, static_cast<uint8_t>(255 - b));
+    }
+    for (uint32_t b = 0; b < 40; ++b) {
+        AddEntry(7, static_cast<uint8_t>(b * 3));  // duplicates behind the first ones
+    }
+    for (uint32_t b = 0; b < 20; ++b) {
+        AddEntry(300, static_cast<uint8_t>(b % 7));  // a node list with duplicates
+    }
+    AddEntry(257, 'x');  // gives node 257 a child, so that it outlives the clear
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "before the clear" : "after the clear");
+        for (int16_t parent : {int16_t{7}, int16_t{8}, int16_t{257}, int16_t{300}}) {
+            for (uint32_t b = 0; b < 256; ++b) {
+                uint8_t byte = static_cast<uint8_t>(b);
+                EXPECT_EQ(FindChild(parent, byte), firstOnList(parent, byte))
+                    << "parent " << parent << " byte " << b;
+            }
+        }
+        if (round == 0) {
+            PartialClear();
+        }
+    }
+    EXPECT_NE(FindChild(7, 255), -1) << "the node with a child stays";
+}
