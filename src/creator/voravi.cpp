@@ -95,6 +95,7 @@ inline void PutCodeInline(int16_t code) {
     state.bitCount = static_cast<uint8_t>(pendingCount);
 }
 
+// The next free code goes at the end of parent's list, of its last link and of its mirror.
 inline void AddEntryInline(int16_t parent, uint8_t byte) {
     VoraviState& state = voraviState;
     VoraviTables& tables = voraviTables;
