@@ -374,6 +374,46 @@ void AddEntry(int16_t parent, uint8_t byte) {
     AddEntryInline(parent, byte);
 }
 
+// Unlinks every leaf marked in freedBits from its list, each list kept in its order, and
+// rebuilds the last links and the mirrors. `parents` marks the nodes above 256 that have
+// children; the roots are all visited. One pass over the lists, however deep the tree.
+void PruneLeaves(const std::array<uint8_t, 1024>& parents) {
+    VoraviTables& tables = voraviTables;
+    const std::array<uint8_t, 1024>& freed = tables.freedBits;
+    for (uint16_t root = 0; root < 256; ++root) {
+        VoraviRootList& list = tables.rootLists[root];
+        uint16_t& count = tables.rootListCount[root];
+        if (count == voraviRootListLonger) {
+            tables.lastChild[root] = UnlinkFreed<true>(root);
+        } else {
+            count = static_cast<uint16_t>(
+                UnlinkFreedMirrored(root, list.bytes.data(), list.codes.data(), count));
+        }
+    }
+    for (uint32_t byteIndex = voraviFirstFree / 8u; byteIndex < parents.size(); ++byteIndex) {
+        for (uint32_t bits = parents[byteIndex]; bits != 0; bits &= bits - 1u) {
+            uint16_t parent = static_cast<uint16_t>(byteIndex * 8u +
+                                                    static_cast<uint32_t>(std::countr_zero(bits)));
+            uint8_t& count = tables.nodeListCount[parent];
+            if (count == 1) {
+                // The only child is the list's last node: its link is -1 already.
+                int16_t child = tables.nodeLists[parent].codes[0];
+                uint16_t code = static_cast<uint16_t>(child);
+                uint32_t keep = ((uint32_t{freed[code / 8u]} >> (code % 8u)) & 1u) ^ 1u;
+                tables.nodes.firstChild[parent] = keep != 0 ? child : int16_t{-1};
+                tables.lastChild[parent] = keep != 0 ? child : int16_t{-1};
+                count = static_cast<uint8_t>(keep);
+            } else if (count == voraviNodeListLonger) {
+                tables.lastChild[parent] = UnlinkFreed<false>(parent);
+            } else {
+                count = static_cast<uint8_t>(
+                    UnlinkFreedMirrored(parent, tables.nodeLists[parent].bytes.data(),
+                                        tables.nodeLists[parent].codes.data(), count));
+            }
+        }
+    }
+}
+
 // A leaf is a code in use without a child. Every code in use hangs on exactly one list, so
 // marking the leaves among 257..8191 first and then unlinking them from every list, each
 // list kept in its order, frees exactly the nodes that were leaves when the clear began and
@@ -412,39 +452,7 @@ void PartialClear() {
         parents[byteIndex] = static_cast<uint8_t>(~childless & 0xFFu);
         freedCount += bitsSet[leaves];
     }
-    // Unlink the leaves from every list; rebuild the last links and the mirrors.
-    for (uint16_t root = 0; root < 256; ++root) {
-        VoraviRootList& list = tables.rootLists[root];
-        uint16_t& count = tables.rootListCount[root];
-        if (count == voraviRootListLonger) {
-            tables.lastChild[root] = UnlinkFreed<true>(root);
-        } else {
-            count = static_cast<uint16_t>(
-                UnlinkFreedMirrored(root, list.bytes.data(), list.codes.data(), count));
-        }
-    }
-    for (uint32_t byteIndex = voraviFirstFree / 8u; byteIndex < parents.size(); ++byteIndex) {
-        for (uint32_t bits = parents[byteIndex]; bits != 0; bits &= bits - 1u) {
-            uint16_t parent = static_cast<uint16_t>(byteIndex * 8u +
-                                                    static_cast<uint32_t>(std::countr_zero(bits)));
-            uint8_t& count = tables.nodeListCount[parent];
-            if (count == 1) {
-                // The only child is the list's last node: its link is -1 already.
-                int16_t child = tables.nodeLists[parent].codes[0];
-                uint16_t code = static_cast<uint16_t>(child);
-                uint32_t keep = ((uint32_t{freed[code / 8u]} >> (code % 8u)) & 1u) ^ 1u;
-                tables.nodes.firstChild[parent] = keep != 0 ? child : int16_t{-1};
-                tables.lastChild[parent] = keep != 0 ? child : int16_t{-1};
-                count = static_cast<uint8_t>(keep);
-            } else if (count == voraviNodeListLonger) {
-                tables.lastChild[parent] = UnlinkFreed<false>(parent);
-            } else {
-                count = static_cast<uint8_t>(
-                    UnlinkFreedMirrored(parent, tables.nodeLists[parent].bytes.data(),
-                                        tables.nodeLists[parent].codes.data(), count));
-            }
-        }
-    }
+    PruneLeaves(parents);
     // The freed codes in ascending order at the end of the list, the lowest handed out first.
     state.nextFreeIndex = static_cast<uint16_t>(voraviCodeCount - freedCount);
     uint16_t position = state.nextFreeIndex;

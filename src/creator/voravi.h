@@ -94,3 +94,6 @@ void AddEntry(int16_t parent, uint8_t byte);      // the next free code, at the 
 // unlinked from every list in one pass over the nodes, so no walk goes down the tree and
 // a chain of 7935 levels costs no more than a wide tree.
 void PartialClear();
+// The step of PartialClear that unlinks the leaves marked in freedBits; `parents` marks the
+// nodes above 256 that have children.
+void PruneLeaves(const std::array<uint8_t, 1024>& parents);
