@@ -4,6 +4,7 @@
 #include "creator/creator_driver.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
+#include "shared/dos_result.h"
 #include "shared/filename.h"
 
 ArchiveOutput archiveOutput;
@@ -48,25 +49,8 @@ void StopOnFileError(uint16_t result) {
     if (CursorColumn() > 1) {
         WriteConsole("\r\n");
     }
-    switch (result) {
-        case 2:
-            WriteConsole("File Not Found\r\n");
-            break;
-        case 3:
-            WriteConsole("Path Not Found\r\n");
-            break;
-        case 5:
-            WriteConsole("Access Denied\r\n");
-            break;
-        case 101:
-            WriteConsole("Disk Full\r\n");
-            break;
-        default:
-            WriteConsole("I/O Error # ");
-            WriteConsole(NumberText(result, 0).View());
-            WriteConsole("\r\n");
-            break;
-    }
+    WriteConsole(DosResultText(result).View());
+    WriteConsole("\r\n");
     ExitProgram(result);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dos_machine.h"
 #include "platform/dos_search.h"
 #include "platform/program_end.h"
+#include "shared/dos_result.h"
 #include "shared/filename.h"
 #include "shared/mem_block.h"
 
@@ -110,27 +111,11 @@ void FatalError(const Text255& message) {
 }
 
 bool ReportFileResult(uint16_t result) {
-    switch (result) {
-        case 0:
-            return true;
-        case 2:
-            WriteConsole("File Not Found\r\n");
-            break;
-        case 3:
-            WriteConsole("Path Not Found\r\n");
-            break;
-        case 5:
-            WriteConsole("Access Denied\r\n");
-            break;
-        case 101:
-            WriteConsole("Disk Full\r\n");
-            break;
-        default:
-            WriteConsole("I/O Error # ");
-            WriteConsole(NumberText(result, 0).View());
-            WriteConsole("\r\n");
-            break;
+    if (result == 0) {
+        return true;
     }
+    WriteConsole(DosResultText(result).View());
+    WriteConsole("\r\n");
     return false;
 }
 
