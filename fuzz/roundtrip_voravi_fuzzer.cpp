@@ -11,6 +11,7 @@
 #include "creator/archive_writer.h"
 #include "creator/creator_driver.h"
 #include "creator/file_list.h"
+#include "creator/test_hooks.h"
 #include "creator/voravi.h"
 #include "extractor/entry_output.h"
 #include "extractor_harness.h"
@@ -27,14 +28,7 @@ std::string ReadWorkFile(const char* name) {
 
 // The compressor's stream for data in PACKED.ZEK, its buffers and tables given back.
 void Compress(const uint8_t* data, size_t size) {
-    creatorSettings = {};
-    creatorStatus = {};
-    fileList = {};
-    archiveOutput = {};
-    sourceReader = {};
-    entryWriter = {};
-    voraviTables = {};
-    voraviState = {};
+    ResetCreatorState();
     try {
         creatorSettings.archiveName = "PACKED.ZEK";
         AllocCreatorBuffers();

@@ -18,18 +18,6 @@ const std::string banner =
     "\r\nZEKPAK  creates ZIP archives of shrunk files\r\n"
     "Version 1.0 of 2026-12-22\r\n\r\n";
 
-uint32_t Get32(const std::string& bytes, size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 4; i-- > 0;) {
-        value = value << 8 | static_cast<uint8_t>(bytes.at(at + i));
-    }
-    return value;
-}
-uint16_t Get16(const std::string& bytes, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(at)) |
-                                 static_cast<uint8_t>(bytes.at(at + 1)) << 8);
-}
-
 std::string Random(size_t count, uint32_t seed) {
     std::string bytes;
     for (size_t i = 0; i < count; ++i) {

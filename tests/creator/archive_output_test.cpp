@@ -55,7 +55,7 @@ TEST_F(ArchiveOutputTest, MemoryShortForABufferOrTheTablesHalts) {
         SCOPED_TRACE(paragraphs);
         EXPECT_EXIT(
             {
-                ResetCreatorState();
+                ResetCreatorMachine();
                 SetArenaParagraphs(paragraphs);
                 AllocCreatorBuffers();
                 AllocVoraviTables();

@@ -15,30 +15,25 @@
 #include "creator/archive_writer.h"
 #include "creator/creator_driver.h"
 #include "creator/file_list.h"
+#include "creator/test_hooks.h"
 #include "creator/voravi.h"
 #include "platform/test_hooks.h"
 #include "support/temp_dir.h"
 
-inline void ResetCreatorState() {
+// The DOS machine and every program-wide record of zekpak back to their first state.
+inline void ResetCreatorMachine() {
     ResetDosMachine();
-    creatorSettings = {};
-    creatorStatus = {};
-    fileList = {};
-    archiveOutput = {};
-    sourceReader = {};
-    entryWriter = {};
-    voraviTables = {};
-    voraviState = {};
+    ResetCreatorState();
 }
 
 class CreatorTest : public testing::Test {
 protected:
-    CreatorTest() : chdir_(dir.Path()) { ResetCreatorState(); }
-    ~CreatorTest() override { ResetCreatorState(); }
+    CreatorTest() : chdir_(dir.Path()) { ResetCreatorMachine(); }
+    ~CreatorTest() override { ResetCreatorMachine(); }
 
     // Buffers, tables and an empty OUT.ZEK, as the driver has them before the first entry.
     void StartArchive() {
-        ResetCreatorState();
+        ResetCreatorMachine();
         creatorSettings.archiveName = "OUT.ZEK";
         AllocCreatorBuffers();
         AllocVoraviTables();

@@ -54,7 +54,7 @@ class FileListTest : public CreatorTest {};
 TEST_F(FileListTest, NamesStandInStrictByteOrder) {
     for (const OrderCase& c : orderCases) {
         SCOPED_TRACE(c.name);
-        ResetCreatorState();
+        ResetCreatorMachine();
         for (const std::string& name : c.inserted) {
             InsertFileNode("", Found(name));
         }
@@ -77,7 +77,7 @@ TEST_F(FileListTest, ManyNamesInAnyOrderComeOutSorted) {
     std::vector<std::string> shuffled = sorted;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(42));
     for (const std::vector<std::string>* order : {&sorted, &reversed, &shuffled}) {
-        ResetCreatorState();
+        ResetCreatorMachine();
         for (const std::string& name : *order) {
             InsertFileNode("", Found(name));
         }
@@ -140,7 +140,7 @@ TEST_F(FileListTest, TheArchiveIsLeftOutWhateverTheDirectorySpelling) {
                                      "..\\" + folder + "\\*.*"};
     for (const std::string& fileSpec : fileSpecs) {
         SCOPED_TRACE(fileSpec);
-        ResetCreatorState();
+        ResetCreatorMachine();
         creatorSettings.archiveName = "arc.zek";
         creatorSettings.fileSpecs[0] = Text255(fileSpec);
         creatorSettings.fileSpecCount = 1;

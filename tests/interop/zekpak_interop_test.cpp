@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/archive_builder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -33,18 +34,6 @@ struct ArchivedEntry {
     uint32_t compressedSize;
     uint32_t uncompressedSize;
 };
-
-uint32_t Get32(const std::string& bytes, size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 4; i-- > 0;) {
-        value = value << 8 | static_cast<uint8_t>(bytes.at(at + i));
-    }
-    return value;
-}
-uint16_t Get16(const std::string& bytes, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(at)) |
-                                 static_cast<uint8_t>(bytes.at(at + 1)) << 8);
-}
 
 std::vector<ArchivedEntry> LocalEntries(const std::string& archive) {
     std::vector<ArchivedEntry> entries;

@@ -15,6 +15,18 @@ void Put32(std::string& out, uint32_t value) {
 
 }  // namespace
 
+uint32_t Get32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 4; i-- > 0;) {
+        value = value << 8 | static_cast<uint8_t>(bytes.at(at + i));
+    }
+    return value;
+}
+uint16_t Get16(const std::string& bytes, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(at)) |
+                                 static_cast<uint8_t>(bytes.at(at + 1)) << 8);
+}
+
 uint32_t Crc32Of(std::string_view data) {
     uint32_t crc = 0xFFFFFFFFu;
     for (unsigned char c : data) {

@@ -9,6 +9,10 @@
 
 uint32_t Crc32Of(std::string_view data);
 
+// Little-endian fields of archive bytes, for reading back what a program wrote.
+uint16_t Get16(const std::string& bytes, size_t at);
+uint32_t Get32(const std::string& bytes, size_t at);
+
 struct EntrySpec {
     std::string name;
     uint16_t method = 0;
