@@ -117,13 +117,18 @@ struct BitCursor {
         return value;
     }
 
+    // n bits that the current byte still holds with more to spare: nothing is fetched.
+    int16_t TakeFromByte(uint32_t n) {
+        uint32_t value = bits & ((1u << n) - 1);
+        bits >>= n;
+        count -= n;
+        return static_cast<int16_t>(value);
+    }
+
     // The same as ReadBits(n), n 1..16.
     inline int16_t Read(uint8_t n) {
         if (n < count) {
-            uint32_t value = bits & ((1u << n) - 1);
-            bits >>= n;
-            count -= n;
-            return static_cast<int16_t>(value);
+            return TakeFromByte(n);
         }
         if (count == 0) {
             return ThroughReadBits(n);
@@ -157,10 +162,7 @@ struct BitCursor {
     // ends (inside the new byte or with the old one) makes no branch.
     inline int16_t ReadShort(uint8_t n) {
         if (n < count) {
-            uint32_t value = bits & ((1u << n) - 1);
-            bits >>= n;
-            count -= n;
-            return static_cast<int16_t>(value);
+            return TakeFromByte(n);
         }
         if (count == 0) {
             return ThroughReadBits(n);
