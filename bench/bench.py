@@ -18,6 +18,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 import zipfile
 
@@ -769,17 +770,19 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="build folder with the Release binaries")
     parser.add_argument("--shared", required=True, help="folder of the shared benchmark archives")
-    parser.add_argument("--scratch", default="/tmp/zek-bench", help="scratch folder (wiped)")
+    parser.add_argument("--scratch", help="scratch folder under /tmp (wiped; default: a new one)")
     parser.add_argument("--out", help="the Markdown file to write")
     parser.add_argument("--quick", action="store_true", help="16 MiB inputs, 3 timed rounds")
     parser.add_argument("--runs", type=int, help="timed rounds per group")
     parser.add_argument("--only", help="comma-separated groups to run: " + ",".join(GROUPS))
     args = parser.parse_args()
+    if not args.scratch:
+        args.scratch = tempfile.mkdtemp(prefix="zek-bench-", dir="/tmp")
     if not os.path.isabs(args.scratch) or not args.scratch.startswith("/tmp/"):
         sys.exit("the scratch folder must lie under /tmp")
     if not args.out:
         here = os.path.dirname(os.path.abspath(__file__))
-        args.out = (os.path.join(args.scratch + "-RESULTS-quick.md") if args.quick
+        args.out = ("/tmp/zek-bench-RESULTS-quick.md" if args.quick
                     else os.path.join(here, "RESULTS.md"))
     bench = Bench(args)
     started = time.time()

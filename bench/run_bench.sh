@@ -6,12 +6,15 @@
 #   bash bench/run_bench.sh            full run (64 MiB inputs, 7 timed rounds)
 #   bash bench/run_bench.sh --quick    16 MiB inputs, 3 timed rounds; the table
 #                                      goes to /tmp/zek-bench-RESULTS-quick.md
-#   further options: --runs N, --out FILE, --scratch /tmp/DIR, --shared DIR,
+#   further options: --runs N, --out FILE, --scratch /tmp/DIR (default: a new
+#   folder under /tmp), --shared DIR,
 #   --only GROUP,... (shrunk, imploded, reduced, stored, create, linearity, perfile)
 #
 # The inputs are made from this machine's /usr/share/doc, /usr/include and
-# /usr/lib in a scratch folder under /tmp, which is removed at the end. The
-# exit code is 1 when unzek or zekpak produced a wrong result.
+# /usr/lib in a scratch folder under /tmp, which is removed at the end. One
+# benchmark runs at a time (a second one waits for the first): two at once would
+# share the build folder and slow each other. The exit code is 1 when unzek or
+# zekpak produced a wrong result.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -33,6 +36,13 @@ done
 for peer in unzip 7zz zip; do
     command -v "$peer" >/dev/null || echo "run_bench.sh: $peer is missing; its comparisons are left out" >&2
 done
+
+lock=/tmp/zek-bench.lock
+exec 9>"$lock"
+if ! flock -n 9; then
+    echo "run_bench.sh: another benchmark is running; waiting for it ($lock)" >&2
+    flock 9
+fi
 
 echo "building Release binaries in $build"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEK_TESTS=OFF >/dev/null
