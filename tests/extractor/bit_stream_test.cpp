@@ -88,19 +88,28 @@ struct ReferenceBits {
     }
 };
 
+// A fixed sequence of numbers for randomised cases, the same on every run.
+struct PseudoRandom {
+    uint32_t seed;
+    uint32_t operator()() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    }
+    std::vector<uint8_t> Bytes(size_t count) {
+        std::vector<uint8_t> bytes(count);
+        for (uint8_t& b : bytes) {
+            b = static_cast<uint8_t>((*this)());
+        }
+        return bytes;
+    }
+};
+
 }  // namespace
 
 TEST_F(ExtractorTest, ReadBitsFetchesEachByteWhenThePreviousIsUsedUp) {
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 16;
-    };
+    PseudoRandom next{12345u};
     for (int round = 0; round < 200; ++round) {
-        std::vector<uint8_t> data(next() % 40);
-        for (uint8_t& b : data) {
-            b = static_cast<uint8_t>(next());
-        }
+        std::vector<uint8_t> data = next.Bytes(next() % 40);
         StartEntry(1, std::string(data.begin(), data.end()));
         ReferenceBits reference{data};
         for (int call = 0; call < 60; ++call) {
@@ -116,16 +125,9 @@ TEST_F(ExtractorTest, ReadBitsFetchesEachByteWhenThePreviousIsUsedUp) {
 }
 
 TEST_F(ExtractorTest, BitCursorReadsWhatReadBitsReads) {
-    uint32_t seed = 777;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 16;
-    };
+    PseudoRandom next{777u};
     for (int round = 0; round < 200; ++round) {
-        std::vector<uint8_t> data(next() % 40);
-        for (uint8_t& b : data) {
-            b = static_cast<uint8_t>(next());
-        }
+        std::vector<uint8_t> data = next.Bytes(next() % 40);
         StartEntry(1, std::string(data.begin(), data.end()));
         ReferenceBits reference{data};
         BitCursor cursor = BitCursor::Load();

@@ -180,6 +180,20 @@ const SpecCase specCases[] = {
 
 }  // namespace
 
+namespace {
+
+// A working directory of six 50-character folders below dir: deeper than 255 characters.
+std::string MakeDeepFolder(const TempDir& dir) {
+    std::string deep = dir.Path();
+    for (int i = 0; i < 6; ++i) {
+        deep += "/" + std::string(50, 'd');
+    }
+    std::filesystem::create_directories(deep);
+    return deep;
+}
+
+}  // namespace
+
 TEST(WildMatch, FollowsTheTable) {
     for (const WildCase& c : wildCases) {
         SCOPED_TRACE(c.first + " | " + c.second);
@@ -246,11 +260,7 @@ TEST(ExpandPath, CutsALongResultAt255) {
 
     // A deep working directory alone is longer than 255 characters.
     TempDir dir;
-    std::string deep = dir.Path();
-    for (int i = 0; i < 6; ++i) {
-        deep += "/" + std::string(50, 'd');
-    }
-    std::filesystem::create_directories(deep);
+    std::string deep = MakeDeepFolder(dir);
     ScopedChdir inside(deep);
     expanded = ExpandPath(Text255("a.txt"));
     EXPECT_EQ(expanded.length, 255);
@@ -296,12 +306,7 @@ TEST(MatchFileSpec, ComparesTheWholeDirectoryBelowADeepWorkingDirectory) {
     // The expanded directory is far longer than 67 characters, and the expanded paths are
     // longer than 255: names and directories still come from the whole path.
     TempDir dir;
-    std::string deep = dir.Path();
-    for (int i = 0; i < 6; ++i) {
-        deep += "/" + std::string(50, 'd');
-    }
-    std::filesystem::create_directories(deep);
-    ScopedChdir inside(deep);
+    ScopedChdir inside(MakeDeepFolder(dir));
     const SpecCase cases[] = {
         {"*.*", "A.TXT", true},
         {"*.*", "SUB\\A.TXT", false},
