@@ -2,12 +2,15 @@
 #include "platform/dos_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "platform/host_paths.h"
@@ -28,6 +31,18 @@ struct OpenFiles {
     std::vector<OpenFileSlot> slots;  // slot i is handle firstHandle + i
 };
 OpenFiles openFiles;
+
+// The one replacement file not yet renamed over its target. Its path is also kept as a C
+// string, so that a signal handler can remove it without allocating.
+struct PendingReplacement {
+    FileHandle handle = 0;  // 0: none pending
+    std::string temporaryPath;
+    std::string targetPath;
+    char temporaryName[PATH_MAX + 1] = {};
+    volatile sig_atomic_t armed = 0;  // temporaryName holds a file to remove
+};
+PendingReplacement pendingReplacement;
+uint32_t replacementSerial = 0;
 
 OpenFileSlot* SlotOf(FileHandle handle) {
     if (handle < firstHandle || size_t{handle} - firstHandle >= openFiles.slots.size()) {
@@ -65,11 +80,63 @@ uint16_t OpenError(int error, const std::string& hostPath) {
     return HostErrorToDos(error, false);
 }
 
+// What stands under the path's last component, without following it: 0 with `present`
+// telling whether anything does, or 3 when a folder on the way is missing or no folder.
+uint16_t LookAtName(const std::string& hostPath, bool named, struct stat& info, bool& present) {
+    present = named && lstat(hostPath.c_str(), &info) == 0;
+    if (named && !present && errno == ENOTDIR) {
+        return 3;
+    }
+    return 0;
+}
+
+// A regular file or folder that cannot be replaced: 5 for a folder or a read-only file (by
+// its mode, so that it holds for root as well), 32 for a file held open.
+uint16_t RefuseReplacing(const struct stat& info) {
+    if (S_ISDIR(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return 5;
+    }
+    if (AlreadyOpen(info)) {
+        return 32;
+    }
+    return 0;
+}
+
+std::string DirectoryOf(const std::string& hostPath) {
+    size_t slash = hostPath.find_last_of('/');
+    return slash == std::string::npos ? std::string()
+           : slash == 0               ? std::string("/")
+                                      : hostPath.substr(0, slash);
+}
+
+std::string NameOf(const std::string& hostPath) {
+    size_t slash = hostPath.find_last_of('/');
+    return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+// A name that appeared between the look and the create, or a link put in place of the
+// file meanwhile, is refused like a file that cannot be replaced.
+uint16_t CreateError(int error, const std::string& hostPath) {
+    if (error == EEXIST || error == ELOOP) {
+        return 5;
+    }
+    return OpenError(error, hostPath);
+}
+
+void ForgetReplacement() {
+    pendingReplacement.armed = 0;
+    pendingReplacement.handle = 0;
+    pendingReplacement.temporaryPath.clear();
+    pendingReplacement.targetPath.clear();
+}
+
 int Clamp(int value, int low, int high) {
     return value < low ? low : (value > high ? high : value);
 }
 
 }  // namespace
+
+DiskFaults diskFaults;
 
 uint16_t OpenFile(std::string_view path, uint8_t /*mode*/, FileHandle& handle) {
     std::string hostPath;
@@ -100,37 +167,111 @@ uint16_t CreateFile(std::string_view path, FileHandle& handle) {
         return result;
     }
     struct stat info {};
-    bool exists = named && stat(hostPath.c_str(), &info) == 0;
-    if (named && !exists && errno == ENOTDIR) {
-        return 3;
+    bool present = false;
+    if (uint16_t result = LookAtName(hostPath, named, info, present); result != 0) {
+        return result;
     }
-    if (exists) {
-        // Read-only is decided from the mode, so that it holds for root as well.
-        if (S_ISDIR(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-            return 5;
-        }
-        if (AlreadyOpen(info)) {
-            return 32;
+    bool link = present && S_ISLNK(info.st_mode);
+    if (present && !link) {
+        if (uint16_t result = RefuseReplacing(info); result != 0) {
+            return result;
         }
     }
-    int descriptor = open(hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Whatever a link leads to is not ours to write: the link goes, and the new file is made
+    // where it stood, by a create that neither follows a link nor takes an existing name.
+    if (link && unlink(hostPath.c_str()) != 0) {
+        return HostErrorToDos(errno, true);
+    }
+    int mode = present && !link ? O_TRUNC : O_EXCL;
+    int descriptor = open(hostPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | mode, 0666);
     if (descriptor < 0) {
-        return OpenError(errno, hostPath);
+        return CreateError(errno, hostPath);
     }
     if (fstat(descriptor, &info) != 0) {
         close(descriptor);
         return 31;
     }
-    if (!exists) {
-        size_t slash = hostPath.find_last_of('/');
-        std::string directory = slash == std::string::npos ? std::string()
-                                : slash == 0               ? std::string("/")
-                                                           : hostPath.substr(0, slash);
-        NoteCreatedEntry(directory,
-                         slash == std::string::npos ? hostPath : hostPath.substr(slash + 1));
+    if (!present) {
+        NoteCreatedEntry(DirectoryOf(hostPath), NameOf(hostPath));
     }
     handle = Register(descriptor, info);
     return 0;
+}
+
+uint16_t CreateReplacement(std::string_view path, FileHandle& handle) {
+    std::string hostPath;
+    bool named = false;
+    if (uint16_t result = ResolveDosPath(path, true, hostPath, &named); result != 0) {
+        return result;
+    }
+    struct stat info {};
+    bool present = false;
+    if (uint16_t result = LookAtName(hostPath, named, info, present); result != 0) {
+        return result;
+    }
+    bool regular = present && !S_ISLNK(info.st_mode);
+    if (regular) {
+        if (uint16_t result = RefuseReplacing(info); result != 0) {
+            return result;
+        }
+    }
+    if (pendingReplacement.handle != 0) {
+        return 4;  // one replacement at a time
+    }
+    std::string directory = DirectoryOf(hostPath);
+    std::string name = NameOf(hostPath);
+    int descriptor = -1;
+    std::string temporary;
+    do {
+        temporary = JoinHostPath(directory, "." + name + "." + std::to_string(getpid()) + "-" +
+                                                std::to_string(++replacementSerial) + ".tmp");
+        if (temporary.size() > PATH_MAX) {
+            return 3;
+        }
+        descriptor =
+            open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (descriptor < 0 && errno == EEXIST);
+    if (descriptor < 0) {
+        return OpenError(errno, temporary);
+    }
+    PendingReplacement& pending = pendingReplacement;
+    std::memcpy(pending.temporaryName, temporary.c_str(), temporary.size() + 1);
+    pending.armed = 1;
+    // The new file keeps the permissions of the one it replaces.
+    if (regular) {
+        fchmod(descriptor, info.st_mode & 07777);
+    }
+    struct stat created {};
+    if (fstat(descriptor, &created) != 0) {
+        close(descriptor);
+        RemovePendingReplacement();
+        ForgetReplacement();
+        return 31;
+    }
+    handle = Register(descriptor, created);
+    pending.handle = handle;
+    pending.temporaryPath = temporary;
+    pending.targetPath = hostPath;
+    return 0;
+}
+
+uint16_t CommitReplacement(FileHandle handle) {
+    PendingReplacement& pending = pendingReplacement;
+    if (handle == 0 || pending.handle != handle) {
+        return 6;
+    }
+    uint16_t result = CloseFile(handle);
+    if (result == 0 && rename(pending.temporaryPath.c_str(), pending.targetPath.c_str()) != 0) {
+        result = HostErrorToDos(errno, true);
+    }
+    if (result != 0) {
+        RemovePendingReplacement();
+    } else {
+        std::string directory = DirectoryOf(pending.targetPath);
+        NoteCreatedEntry(directory, NameOf(pending.targetPath));
+    }
+    ForgetReplacement();
+    return result;
 }
 
 uint16_t ReadFile(FileHandle handle, uint8_t* destination, uint16_t count, uint16_t& bytesRead) {
@@ -139,10 +280,19 @@ uint16_t ReadFile(FileHandle handle, uint8_t* destination, uint16_t count, uint1
     if (slot == nullptr) {
         return 6;
     }
+    if (diskFaults.readsBeforeFailure == 0) {
+        return 30;
+    }
+    if (diskFaults.readsBeforeFailure > 0 && diskFaults.readsBeforeFailure < count) {
+        count = static_cast<uint16_t>(diskFaults.readsBeforeFailure);
+    }
     ssize_t got;
     do {
         got = read(slot->descriptor, destination, count);
     } while (got < 0 && errno == EINTR);
+    if (got > 0 && diskFaults.readsBeforeFailure > 0) {
+        diskFaults.readsBeforeFailure -= got;
+    }
     if (got < 0) {
         return HostErrorToDos(errno, false);
     }
@@ -160,8 +310,12 @@ uint16_t WriteFile(FileHandle handle, const uint8_t* source, uint16_t count,
     }
     uint16_t allowed = count;
     int64_t position = slot->position;
-    if (position + count > INT32_MAX) {
-        allowed = static_cast<uint16_t>(position >= INT32_MAX ? 0 : INT32_MAX - position);
+    const int64_t limit = diskFaults.fileSizeLimit;
+    if (position + count > limit) {
+        allowed = static_cast<uint16_t>(position >= limit ? 0 : limit - position);
+    }
+    if (diskFaults.diskSpace >= 0 && diskFaults.diskSpace < allowed) {
+        allowed = static_cast<uint16_t>(diskFaults.diskSpace);
     }
     while (bytesWritten < allowed) {
         ssize_t put = write(slot->descriptor, source + bytesWritten, allowed - bytesWritten);
@@ -179,6 +333,9 @@ uint16_t WriteFile(FileHandle handle, const uint8_t* source, uint16_t count,
         }
         bytesWritten = static_cast<uint16_t>(bytesWritten + put);
         slot->position += put;
+        if (diskFaults.diskSpace > 0) {
+            diskFaults.diskSpace -= put;
+        }
     }
     return 0;
 }
@@ -278,6 +435,35 @@ uint16_t SetFileDateTime(FileHandle handle, uint16_t time, uint16_t date) {
     return 0;
 }
 
+bool CanSeek(FileHandle handle) {
+    OpenFileSlot* slot = SlotOf(handle);
+    return slot != nullptr && lseek(slot->descriptor, 0, SEEK_CUR) >= 0;
+}
+
+int32_t FileSizeLimit() {
+    return diskFaults.fileSizeLimit;
+}
+
+bool IsLink(std::string_view path) {
+    std::string hostPath;
+    bool named = false;
+    struct stat info {};
+    return ResolveDosPath(path, true, hostPath, &named) == 0 && named &&
+           lstat(hostPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool LocateFile(std::string_view path, HostFile& file) {
+    std::string hostPath;
+    struct stat info {};
+    if (ResolveDosPath(path, true, hostPath) != 0 || stat(hostPath.c_str(), &info) != 0) {
+        return false;
+    }
+    file.hostPath = hostPath;
+    file.device = info.st_dev;
+    file.inode = info.st_ino;
+    return true;
+}
+
 bool SameFile(std::string_view first, std::string_view second) {
     std::string firstPath;
     std::string secondPath;
@@ -300,4 +486,13 @@ void CloseAllFiles() {
         }
     }
     openFiles = {};
+    RemovePendingReplacement();
+    ForgetReplacement();
+}
+
+void RemovePendingReplacement() {
+    if (pendingReplacement.armed != 0) {
+        unlink(pendingReplacement.temporaryName);
+        pendingReplacement.armed = 0;
+    }
 }

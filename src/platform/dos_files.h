@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 using FileHandle = uint16_t;
@@ -12,8 +13,19 @@ constexpr uint8_t openReadDenyNone = 0x40;  // the only open mode the programs u
 
 // Paths are DOS text: an optional drive C:, "\" or "/" between components, cut at a NUL.
 uint16_t OpenFile(std::string_view path, uint8_t mode, FileHandle& handle);
-// An existing file (found as the directory search would find it) is cut to length 0.
+// An existing file (found as the directory search would find it) is cut to length 0. The
+// last component is never followed: a symbolic link of that name, dangling or not, is
+// removed and a new regular file takes its place. Folders on the way are followed.
 uint16_t CreateFile(std::string_view path, FileHandle& handle);
+// A new file that will replace `path` whole, made under a name of its own in the same
+// folder, so that the file of that name stays as it is until CommitReplacement. Refused as
+// CreateFile refuses (5 for a read-only file or a folder of that name, 3 for a missing
+// folder, 32 for a file held open). Should the program end before the commit, by any exit or
+// by a signal, the new file is removed.
+uint16_t CreateReplacement(std::string_view path, FileHandle& handle);
+// Closes the replacement and renames it over the name it replaces (a link of that name is
+// replaced, never written through). On a failure the new file is removed.
+uint16_t CommitReplacement(FileHandle handle);
 uint16_t ReadFile(FileHandle handle, uint8_t* destination, uint16_t count, uint16_t& bytesRead);
 // A full disk is not an error here: the result is 0 with `bytesWritten` below `count`.
 uint16_t WriteFile(FileHandle handle, const uint8_t* source, uint16_t count,
@@ -26,6 +38,22 @@ uint16_t CloseFile(FileHandle handle);
 // The packed DOS words, taken as local time, become the modification time; fields out of
 // range are brought into range.
 uint16_t SetFileDateTime(FileHandle handle, uint16_t time, uint16_t date);
+// Whether the file can be positioned (not a pipe or a terminal).
+bool CanSeek(FileHandle handle);
+// The largest size a file may reach: 2^31 - 1, as sizes are signed 32-bit. A write that
+// would pass it places only what fits.
+int32_t FileSizeLimit();
+// Whether the last component of path names a symbolic link, dangling or not.
+bool IsLink(std::string_view path);
+
+// Where a path leads on the host: its host path (links on the way followed) and the file's
+// identity. False when it does not exist.
+struct HostFile {
+    std::string hostPath;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+bool LocateFile(std::string_view path, HostFile& file);
 // Whether two paths name one existing file (the same device and inode), however they are
 // spelled or linked; false when either does not exist.
 bool SameFile(std::string_view first, std::string_view second);

@@ -1,8 +1,10 @@
 // The end of the program in a fuzz build: back to the harness, which catches ProgramEnded.
 #include "platform/console.h"
+#include "platform/platform_internal.h"
 #include "platform/program_end.h"
 
 void ExitProgram(int exitCode) {
     FlushConsole();
+    RemovePendingReplacement();
     throw ProgramEnded{exitCode};
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/console.h"
+#include "platform/platform_internal.h"
 
 namespace {
 
@@ -17,25 +18,12 @@ struct Keyboard {
 };
 Keyboard keyboard;
 
-void RestoreTerminal() {
-    if (keyboard.raw) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &keyboard.saved);
-        keyboard.raw = 0;
-    }
-}
-
-void RestoreAndDie(int signalNumber) {
-    RestoreTerminal();
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
-}
-
 uint8_t ReadTerminalKey() {
     if (tcgetattr(STDIN_FILENO, &keyboard.saved) != 0) {
         return keyEnter;
     }
     struct sigaction restore {};
-    restore.sa_handler = RestoreAndDie;
+    restore.sa_handler = EndBySignal;
     sigemptyset(&restore.sa_mask);
     struct sigaction oldInt {
     }, oldTerm{}, oldHup{}, oldQuit{};
@@ -88,6 +76,13 @@ uint8_t ReadLineKey() {
 }
 
 }  // namespace
+
+void RestoreTerminal() {
+    if (keyboard.raw) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &keyboard.saved);
+        keyboard.raw = 0;
+    }
+}
 
 uint8_t ReadKey() {
     FlushConsole();

@@ -1,9 +1,25 @@
-// Inside the platform: the resets that the test hooks gather.
+// Inside the platform: the resets that the test hooks gather, the faults they give the disk,
+// and what a signal that ends the program must undo.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
-void CloseAllFiles();
+void CloseAllFiles();  // and removes a replacement file not committed
 void FreeAllBlocks(uint16_t paragraphs);
 void ForgetConsoleLine();
 void SetArenaSize(uint16_t paragraphs);
+
+// Faults the tests give the disk; none by default.
+struct DiskFaults {
+    int64_t diskSpace = -1;             // bytes the disk still takes; -1: no end
+    int64_t readsBeforeFailure = -1;    // bytes reads still deliver; -1: they never fail
+    int32_t fileSizeLimit = INT32_MAX;  // the largest size of a file
+};
+extern DiskFaults diskFaults;
+
+// Both safe in a signal handler.
+void RemovePendingReplacement();  // the replacement file not committed, if any
+void RestoreTerminal();           // the terminal's mode before a single key was read
+// Undoes both and ends the process by the same signal, as if it had not been caught.
+void EndBySignal(int signalNumber);

@@ -9,7 +9,20 @@ void SetArenaParagraphs(uint16_t paragraphs) {
     SetArenaSize(paragraphs);
 }
 
+void SetDiskSpace(int64_t bytes) {
+    diskFaults.diskSpace = bytes;
+}
+
+void SetReadsBeforeFailure(int64_t bytes) {
+    diskFaults.readsBeforeFailure = bytes;
+}
+
+void SetFileSizeLimit(int32_t bytes) {
+    diskFaults.fileSizeLimit = bytes;
+}
+
 void ResetDosMachine() {
+    diskFaults = {};
     FreeAllBlocks(arenaParagraphs);
     CloseAllFiles();
     ForgetConsoleLine();

@@ -316,18 +316,6 @@ TEST(UnzekCommandLine, ImpossibleDatesAreBroughtIntoRange) {
     EXPECT_EQ(info.st_mtime, 631238398);  // 1990-01-01 23:59:58 UTC
 }
 
-TEST(UnzekCommandLine, AFullDiskEndsTheRun) {
-    TempDir dir;
-    dir.Write("ARC.ZEK", ArchiveBuilder().Stored("A.TXT", "a").Stored("B.TXT", "b").Bytes());
-    ASSERT_EQ(symlink("/dev/full", dir.PathOf("A.TXT").c_str()), 0);
-    RunResult run = RunProgram(unzekPath, {"ARC.ZEK"}, "y\n", dir.Path());
-    EXPECT_EQ(run.output, unzekBanner +
-                              "WARNING: A.TXT already exists.  Overwrite (Y/N)? y\r\n"
-                              "Extracting: A.TXT ... done\r\nDisk Full\r\n");
-    EXPECT_EQ(run.exitCode, 101);
-    EXPECT_FALSE(dir.Exists("B.TXT"));
-}
-
 TEST(UnzekCommandLine, ShrunkEntryWithAnUnknownControlCodeAsksForAKey) {
     TempDir dir;
     std::string stream = Shrunk({{65, 9}, {256, 9}, {3, 9}, {66, 9}});

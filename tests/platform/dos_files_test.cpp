@@ -2,6 +2,7 @@
 // sharing, the 2 GiB limit and file dates.
 #include "platform/dos_files.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/dos_directory.h"
+#include "platform/test_hooks.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -158,7 +160,11 @@ TEST_F(DosFiles, AFileHeldOpenIsASharingViolation) {
         SCOPED_TRACE(path);
         FileHandle handle = 0;
         EXPECT_EQ(OpenFile(path, openReadDenyNone, handle), 32);
-        EXPECT_EQ(CreateFile(path, handle), 32);
+        // A create never follows a link: the link itself would be replaced.
+        if (std::string_view(path) != "soft.lnk") {
+            EXPECT_EQ(CreateFile(path, handle), 32);
+            EXPECT_EQ(CreateReplacement(path, handle), 32);
+        }
     }
     EXPECT_EQ(dir.Read("arc.zek"), "archive");  // never truncated
     ASSERT_EQ(CloseFile(held), 0);
@@ -329,4 +335,149 @@ TEST_F(DosFiles, RunningOutOfHandlesIsErrorFour) {
             _exit(result);
         },
         testing::ExitedWithCode(4), "");
+}
+
+// The last component of a created file is never followed: a link of that name, dangling or
+// not, to a file or to a folder, is removed and a regular file made in its place. Folders on
+// the way are followed.
+TEST_F(DosFiles, CreateReplacesALinkInsteadOfWritingThroughIt) {
+    dir.MakeDir("outside");
+    dir.Write("outside/target.txt", "keep");
+    dir.MakeDir("out");
+    dir.MakeDir("real");
+    ASSERT_EQ(symlink("../outside/new.txt", dir.PathOf("out/dangle.txt").c_str()), 0);
+    ASSERT_EQ(symlink("../outside/target.txt", dir.PathOf("out/file.txt").c_str()), 0);
+    ASSERT_EQ(symlink("../outside", dir.PathOf("out/folder.txt").c_str()), 0);
+    ASSERT_EQ(symlink("real", dir.PathOf("via").c_str()), 0);
+    const char* links[] = {"OUT\\DANGLE.TXT", "out/file.txt", "out\\FOLDER.TXT"};
+    for (const char* path : links) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(IsLink(path));
+        EXPECT_EQ(CreateAndWrite(path, "new"), 0);
+        EXPECT_FALSE(IsLink(path));
+    }
+    for (const char* name : {"out/dangle.txt", "out/file.txt", "out/folder.txt"}) {
+        struct stat info {};
+        ASSERT_EQ(lstat(dir.PathOf(name).c_str(), &info), 0) << name;
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+        EXPECT_EQ(dir.Read(name), "new") << name;
+    }
+    EXPECT_FALSE(dir.Exists("outside/new.txt"));
+    EXPECT_EQ(dir.Read("outside/target.txt"), "keep");
+    EXPECT_EQ(EntriesIn(dir.PathOf("outside")), 1u);
+    // A folder on the way is the user's: a link to it is followed.
+    EXPECT_FALSE(IsLink("VIA\\A.TXT"));
+    EXPECT_EQ(CreateAndWrite("VIA\\A.TXT", "through"), 0);
+    EXPECT_EQ(dir.Read("real/A.TXT"), "through");
+    EXPECT_FALSE(IsLink("MISSING.TXT"));
+    EXPECT_FALSE(IsLink("out"));
+}
+
+// A replacement is written under a name of its own and takes the name only when it is
+// committed; until then, and when the program ends without committing, the old file stays
+// as it was.
+TEST_F(DosFiles, AReplacementTakesTheNameOnlyWhenCommitted) {
+    dir.Write("arc.zek", "old archive");
+    ASSERT_EQ(chmod(dir.PathOf("arc.zek").c_str(), 0640), 0);
+    FileHandle handle = 0;
+    ASSERT_EQ(CreateReplacement("ARC.ZEK", handle), 0);
+    const uint8_t bytes[] = {'n', 'e', 'w'};
+    uint16_t written = 0;
+    ASSERT_EQ(WriteFile(handle, bytes, 3, written), 0);
+    EXPECT_EQ(dir.Read("arc.zek"), "old archive");
+    EXPECT_EQ(EntriesIn(dir.Path()), 2u);  // the old and the new side by side
+    ASSERT_EQ(CommitReplacement(handle), 0);
+    EXPECT_EQ(dir.Read("arc.zek"), "new");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+    struct stat info {};
+    ASSERT_EQ(stat(dir.PathOf("arc.zek").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);  // the permissions of the file it replaced
+    EXPECT_EQ(CommitReplacement(handle), 6);
+
+    // Abandoned: nothing is left of the new file.
+    ASSERT_EQ(CreateReplacement("ARC.ZEK", handle), 0);
+    ASSERT_EQ(WriteFile(handle, bytes, 1, written), 0);
+    ResetDosMachine();
+    EXPECT_EQ(dir.Read("arc.zek"), "new");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+
+    // A link named as the file is replaced, never written through.
+    dir.MakeDir("outside");
+    dir.Write("outside/victim.txt", "victim");
+    ASSERT_EQ(symlink("outside/victim.txt", dir.PathOf("link.zip").c_str()), 0);
+    ASSERT_EQ(CreateReplacement("LINK.ZIP", handle), 0);
+    ASSERT_EQ(WriteFile(handle, bytes, 3, written), 0);
+    ASSERT_EQ(CommitReplacement(handle), 0);
+    EXPECT_FALSE(IsLink("LINK.ZIP"));
+    EXPECT_EQ(dir.Read("link.zip"), "new");
+    EXPECT_EQ(dir.Read("outside/victim.txt"), "victim");
+
+    // A new name.
+    ASSERT_EQ(CreateReplacement("Fresh.Zip", handle), 0);
+    ASSERT_EQ(CommitReplacement(handle), 0);
+    EXPECT_TRUE(dir.Exists("Fresh.Zip"));
+    EXPECT_EQ(Found("FRESH.ZIP", 0x00), std::vector<std::string>{"FRESH.ZIP"});
+}
+
+TEST_F(DosFiles, AReplacementIsRefusedAsACreateIsRefused) {
+    dir.Write("RO.ZEK", "keep");
+    ASSERT_EQ(chmod(dir.PathOf("RO.ZEK").c_str(), 0444), 0);
+    dir.MakeDir("DIR.ZEK");
+    dir.Write("PLAIN", "p");
+    const LookupCase cases[] = {
+        {"RO.ZEK", "error 5"},       {"DIR.ZEK", "error 5"}, {"NODIR\\X.ZEK", "error 3"},
+        {"PLAIN\\X.ZEK", "error 3"}, {"Q:X.ZEK", "error 3"}, {"X*.ZEK", "error 3"},
+    };
+    for (const LookupCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        FileHandle handle = 0;
+        EXPECT_EQ("error " + std::to_string(CreateReplacement(c.path, handle)), c.expected);
+    }
+    EXPECT_EQ(dir.Read("RO.ZEK"), "keep");
+    EXPECT_EQ(EntriesIn(dir.Path()), 3u);  // no temporary file left anywhere
+}
+
+TEST_F(DosFiles, TheDiskFaultsOfTheTestHooks) {
+    FileHandle handle = 0;
+    ASSERT_EQ(CreateFile("F.DAT", handle), 0);
+    const uint8_t bytes[10] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    uint16_t count = 0;
+    SetDiskSpace(12);
+    EXPECT_EQ(WriteFile(handle, bytes, 10, count), 0);
+    EXPECT_EQ(count, 10);
+    EXPECT_EQ(WriteFile(handle, bytes, 10, count), 0);
+    EXPECT_EQ(count, 2);  // a full disk is a short write
+    EXPECT_EQ(WriteFile(handle, bytes, 10, count), 0);
+    EXPECT_EQ(count, 0);
+    SetDiskSpace(-1);
+    SetFileSizeLimit(15);
+    EXPECT_EQ(FileSizeLimit(), 15);
+    EXPECT_EQ(WriteFile(handle, bytes, 10, count), 0);
+    EXPECT_EQ(count, 3);
+    SetFileSizeLimit(INT32_MAX);
+    ASSERT_EQ(SeekFile(handle, 0), 0);
+    uint8_t buffer[10] = {};
+    SetReadsBeforeFailure(4);
+    EXPECT_EQ(ReadFile(handle, buffer, 10, count), 0);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(ReadFile(handle, buffer, 10, count), 30);  // DOS's read fault
+    EXPECT_EQ(count, 0);
+    ResetDosMachine();
+    EXPECT_EQ(FileSizeLimit(), INT32_MAX);
+    EXPECT_EQ(ReadThrough("F.DAT"), "012345678901012");
+}
+
+TEST_F(DosFiles, APipeCannotSeek) {
+    ASSERT_EQ(mkfifo(dir.PathOf("FIFO").c_str(), 0600), 0);
+    int writer = open(dir.PathOf("FIFO").c_str(), O_RDWR);  // keeps the open from blocking
+    ASSERT_GE(writer, 0);
+    FileHandle handle = 0;
+    ASSERT_EQ(OpenFile("FIFO", openReadDenyNone, handle), 0);
+    EXPECT_FALSE(CanSeek(handle));
+    EXPECT_EQ(CloseFile(handle), 0);
+    close(writer);
+    dir.Write("F.TXT", "x");
+    ASSERT_EQ(OpenFile("F.TXT", openReadDenyNone, handle), 0);
+    EXPECT_TRUE(CanSeek(handle));
+    EXPECT_EQ(CloseFile(handle), 0);
 }

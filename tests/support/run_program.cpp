@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 
 namespace {
@@ -56,27 +58,32 @@ int WaitFor(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace
-
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& input, const std::string& dir) {
+// Forks a child whose standard input reads `input` and whose standard output and error are
+// captured; the child runs `start` and must not return from it.
+template <typename Start>
+RunResult RunCaptured(const std::string& input, const Start& start) {
     int inPipe[2];
     int outPipe[2];
-    if (pipe(inPipe) != 0 || pipe(outPipe) != 0) {
+    int errPipe[2];
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    // Text the test process still buffers would be written a second time by the child.
+    std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(inPipe[0], STDIN_FILENO);
         dup2(outPipe[1], STDOUT_FILENO);
-        close(inPipe[0]);
-        close(inPipe[1]);
-        close(outPipe[0]);
-        close(outPipe[1]);
-        ExecInDir(program, args, dir);
+        dup2(errPipe[1], STDERR_FILENO);
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+            close(fd);
+        }
+        start();
+        _exit(125);
     }
     close(inPipe[0]);
     close(outPipe[1]);
+    close(errPipe[1]);
     signal(SIGPIPE, SIG_IGN);
     // Input and output go at once, so that a program that reads little blocks nothing.
     size_t sent = 0;
@@ -87,12 +94,16 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     }
     RunResult result;
     char buffer[65536];
-    for (;;) {
-        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {inputOpen ? inPipe[1] : -1, POLLOUT, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+    bool outOpen = true;
+    bool errOpen = true;
+    while (outOpen || errOpen) {
+        pollfd fds[3] = {{outOpen ? outPipe[0] : -1, POLLIN, 0},
+                         {errOpen ? errPipe[0] : -1, POLLIN, 0},
+                         {inputOpen ? inPipe[1] : -1, POLLOUT, 0}};
+        if (poll(fds, 3, -1) < 0 && errno != EINTR) {
             break;
         }
-        if (inputOpen && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+        if (inputOpen && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
             ssize_t put = write(inPipe[1], input.data() + sent, input.size() - sent);
             if (put > 0) {
                 sent += static_cast<size_t>(put);
@@ -102,20 +113,50 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                 inputOpen = false;
             }
         }
-        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            ssize_t got = read(outPipe[0], buffer, sizeof buffer);
-            if (got <= 0) {
-                break;
+        struct Stream {
+            bool& open;
+            int fd;
+            short events;
+            std::string& text;
+        } streams[2] = {{outOpen, outPipe[0], fds[0].revents, result.output},
+                        {errOpen, errPipe[0], fds[1].revents, result.errors}};
+        for (Stream& stream : streams) {
+            if (stream.open && (stream.events & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                ssize_t got = read(stream.fd, buffer, sizeof buffer);
+                if (got <= 0) {
+                    stream.open = false;
+                } else {
+                    stream.text.append(buffer, static_cast<size_t>(got));
+                }
             }
-            result.output.append(buffer, static_cast<size_t>(got));
         }
     }
     if (inputOpen) {
         close(inPipe[1]);
     }
     close(outPipe[0]);
+    close(errPipe[0]);
     result.exitCode = WaitFor(pid);
     return result;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& input, const std::string& dir) {
+    return RunCaptured(input, [&] { ExecInDir(program, args, dir); });
+}
+
+RunResult RunInChild(const std::function<void()>& body, const std::string& input,
+                     const std::string& dir) {
+    return RunCaptured(input, [&] {
+        if (chdir(dir.c_str()) != 0) {
+            _exit(126);
+        }
+        setenv("TZ", "UTC", 1);
+        tzset();
+        body();
+    });
 }
 
 RunResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,

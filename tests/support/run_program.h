@@ -1,17 +1,25 @@
 // Runs a built program as a user would: in a folder, with standard input from a string,
-// TZ=UTC, standard output captured byte for byte.
+// TZ=UTC, standard output and standard error captured byte for byte.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 struct RunResult {
     std::string output;  // standard output, CR LF included
+    std::string errors;  // standard error
     int exitCode = -1;   // -1 when the program did not end normally
 };
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& input, const std::string& dir);
+
+// The same for a program's driver called in a child process, so that a test can give the
+// platform faults through its test hooks first: `body` sets them and calls the driver,
+// which ends the child with the program's exit code.
+RunResult RunInChild(const std::function<void()>& body, const std::string& input,
+                     const std::string& dir);
 
 // The same on a pseudo-terminal: `keys` are typed one at a time after the program has
 // printed `waitFor` (each key waits for the next text in the list; an empty text sends the
