@@ -34,6 +34,7 @@ void OpenArchive() {
     }
     archiveReader.archiveAtEnd = false;
     archiveReader.atArchiveStart = true;
+    archiveReader.canSeek = CanSeek(archiveReader.archiveFile);
     FillInputBuffer();
 }
 
@@ -71,6 +72,23 @@ void SkipForward(int32_t count) {
         return;
     }
     int64_t undelivered = int64_t{reader.inputCount} - reader.inputPos + 1;
+    if (reader.archiveAtEnd) {
+        reader.inputPos = static_cast<uint16_t>(reader.inputCount + 1);
+        return;  // the end was met: whatever lies further is not there either
+    }
+    if (!reader.canSeek) {
+        // A pipe goes forward only: the bytes up to the target are read and dropped.
+        int64_t left = count - undelivered;
+        FillInputBuffer();
+        while (!reader.archiveAtEnd && left > reader.inputCount) {
+            left -= reader.inputCount;
+            FillInputBuffer();
+        }
+        if (!reader.archiveAtEnd) {
+            reader.inputPos = static_cast<uint16_t>(left + 1);
+        }
+        return;
+    }
     int32_t position = 0;
     uint16_t result = GetFilePosition(reader.archiveFile, position);
     if (result != 0) {

@@ -15,6 +15,7 @@ struct ArchiveReader {
     uint16_t inputPos = 1;           // 1-based next byte; inputCount + 1 when all delivered
     bool archiveAtEnd = false;       // a fill gave nothing, or the central directory began
     bool atArchiveStart = false;     // the next header read is the archive's first
+    bool canSeek = true;             // false for a pipe: skips read and discard instead
 };
 extern ArchiveReader archiveReader;
 
@@ -42,20 +43,25 @@ void CloseArchive();  // a failed close prints its line; the run still ends norm
 // Up to 8192 bytes at the archive's file position; a failed read ends the program with
 // DOS's code.
 void FillInputBuffer();
-// The next archive byte 0..255, or -1 at the end (each call then tries one more fill).
+// The next archive byte 0..255, or -1 at the end. Once a fill has yielded nothing, no
+// further read is made: a pipe or a terminal would be asked again and again.
 inline int16_t GetArchiveByte() {
     ArchiveReader& reader = archiveReader;
     if (reader.inputPos > reader.inputCount) {
+        if (reader.archiveAtEnd) {
+            return -1;
+        }
         FillInputBuffer();
-    }
-    if (reader.archiveAtEnd) {
-        return -1;
+        if (reader.archiveAtEnd) {
+            return -1;
+        }
     }
     return reader.inputBuffer[reader.inputPos++ - 1];
 }
 void ReadArchiveBytes(uint8_t* destination, uint16_t count);  // past the end each byte is FFh
 // Moves the read position count (0 or more) bytes past the next undelivered byte: inside
-// the buffer, or by one seek and one fill. A failed seek ends the program with DOS's code.
+// the buffer, or by one seek and one fill; an archive that cannot seek is read and the bytes
+// dropped. A failed seek ends the program with DOS's code. Past the end nothing is read.
 void SkipForward(int32_t count);
 // The archive offset of the next undelivered byte. A failed position query ends the
 // program with DOS's code.

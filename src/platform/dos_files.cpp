@@ -280,6 +280,7 @@ uint16_t ReadFile(FileHandle handle, uint8_t* destination, uint16_t count, uint1
     if (slot == nullptr) {
         return 6;
     }
+    ++diskFaults.readsMade;
     if (diskFaults.readsBeforeFailure == 0) {
         return 30;
     }

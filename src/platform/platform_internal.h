@@ -15,6 +15,7 @@ struct DiskFaults {
     int64_t diskSpace = -1;             // bytes the disk still takes; -1: no end
     int64_t readsBeforeFailure = -1;    // bytes reads still deliver; -1: they never fail
     int32_t fileSizeLimit = INT32_MAX;  // the largest size of a file
+    uint64_t readsMade = 0;             // block reads made, for the tests to count
 };
 extern DiskFaults diskFaults;
 

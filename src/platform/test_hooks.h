@@ -12,6 +12,8 @@ void SetArenaParagraphs(uint16_t paragraphs);
 void SetDiskSpace(int64_t bytes);
 void SetReadsBeforeFailure(int64_t bytes);
 void SetFileSizeLimit(int32_t bytes);
+// How many block reads of files were made since the machine was reset.
+uint64_t FileReadsMade();
 // Frees every block, closes every handle, forgets the console line and the directory
 // cache, removes a replacement file not committed, and gives the arena its full size and the
 // disk its faultless state again.

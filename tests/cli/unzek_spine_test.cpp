@@ -564,24 +564,13 @@ TEST(UnzekSpine, WalksPastManyBuffersOfSkippedEntries) {
     EXPECT_EQ(dir.Read("LAST.TXT"), "last");
 }
 
-TEST(UnzekSpine, AFailedReadOrPositionQueryEndsWithDosCode) {
-    {
-        SCOPED_TRACE("a block read that fails: the process's own memory at offset 0");
-        TempDir dir;
-        ASSERT_EQ(symlink("/proc/self/mem", dir.PathOf("ARC.ZEK").c_str()), 0);
-        RunResult run = RunProgram(unzekPath, {"ARC"}, "", dir.Path());
-        EXPECT_EQ(run.output, unzekBanner);  // nothing of the program's own
-        EXPECT_EQ(run.exitCode, 30);         // EIO on a read
-    }
-    {
-        SCOPED_TRACE("a position query that fails: the archive is a pipe");
-        TempDir dir;
-        ASSERT_EQ(symlink("/dev/stdin", dir.PathOf("ARC.ZEK").c_str()), 0);
-        std::string archive = ArchiveBuilder().Stored("A.TXT", std::string(20000, 'a')).Bytes();
-        RunResult run = RunProgram(unzekPath, {"ARC", "NONE"}, archive, dir.Path());
-        EXPECT_EQ(run.output, unzekBanner);
-        EXPECT_EQ(run.exitCode, 31);  // a pipe has no position
-    }
+TEST(UnzekSpine, AFailedBlockReadEndsWithDosCode) {
+    // The process's own memory file fails every read at offset 0.
+    TempDir dir;
+    ASSERT_EQ(symlink("/proc/self/mem", dir.PathOf("ARC.ZEK").c_str()), 0);
+    RunResult run = RunProgram(unzekPath, {"ARC"}, "", dir.Path());
+    EXPECT_EQ(run.output, unzekBanner);  // nothing of the program's own
+    EXPECT_EQ(run.exitCode, 30);         // EIO on a read
 }
 
 TEST(UnzekSpine, NeverTruncatesTheArchiveItReads) {
