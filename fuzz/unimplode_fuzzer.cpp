@@ -2,10 +2,11 @@
 // 0, 2 (8K window), 4 (three trees) or 6, its high bits may leave too little memory for the
 // tables (LimitTableMemory); the next two bytes give uncompressedSize (their low 14 bits,
 // little-endian: up to 16383 bytes, twice the larger window); the rest is the compressed data.
-// Data that end early are decoded on to uncompressedSize, so the size is what an input costs.
+// Data that end early end the entry: nothing is written that they did not produce.
 #include <cstddef>
 #include <cstdint>
 
+#include "extractor/bit_stream.h"
 #include "extractor/entry_output.h"
 #include "extractor_harness.h"
 #include "harness.h"
@@ -29,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ExtractOneEntry(/*method=*/6, flags, uncompressedSize, data + 3, size - 3) ==
         EntryOutcome::decoded) {
         int32_t written = outputWriter.outputCount;
-        FuzzCheck(written >= uncompressedSize && written < uncompressedSize + longestStep,
-                  "Unimplode stopped before uncompressedSize or more than one step after it");
+        FuzzCheck(written < uncompressedSize + longestStep,
+                  "Unimplode went on more than one step after uncompressedSize");
+        FuzzCheck(written >= uncompressedSize || bitStream.lastFetched == -1,
+                  "Unimplode stopped before uncompressedSize while its data went on");
     }
     EndFuzzInput();
     return 0;

@@ -2,10 +2,11 @@
 // compression factor 1..4 (method 2..5), its high bits may leave too little memory for the
 // tables (LimitTableMemory); the next two bytes give uncompressedSize (their low 14 bits,
 // little-endian: up to 16383 bytes, four times the window); the rest is the compressed data.
-// Data that end early are decoded on to uncompressedSize, so the size is what an input costs.
+// Data that end early end the entry: nothing is written that they did not produce.
 #include <cstddef>
 #include <cstdint>
 
+#include "extractor/bit_stream.h"
 #include "extractor/entry_output.h"
 #include "extractor_harness.h"
 #include "harness.h"
@@ -29,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ExtractOneEntry(method, /*flags=*/0, uncompressedSize, data + 3, size - 3) ==
         EntryOutcome::decoded) {
         int32_t written = outputWriter.outputCount;
-        FuzzCheck(written >= uncompressedSize && written < uncompressedSize + longestPass,
-                  "Unreduce stopped before uncompressedSize or more than one pass after it");
+        FuzzCheck(written < uncompressedSize + longestPass,
+                  "Unreduce went on more than one pass after uncompressedSize");
+        FuzzCheck(written >= uncompressedSize || bitStream.lastFetched == -1,
+                  "Unreduce stopped before uncompressedSize while its data went on");
     }
     EndFuzzInput();
     return 0;

@@ -1,9 +1,17 @@
 // Arbitrary bytes as a whole archive, walked by unzek as a run with no arguments but the
 // archive's name does it: filespec *.*, output into the working directory (the harness's
-// temp folder), every overwrite question answered with Enter, which declines.
+// temp folder), every overwrite question answered with Enter, which declines. Sizes in the
+// headers are taken as they stand, however large: no file written may hold more than the
+// entry's compressed bytes in the archive can produce.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "extractor/archive_walk.h"
 #include "extractor/unzek_driver.h"
@@ -12,13 +20,6 @@
 #include "platform/program_end.h"
 
 namespace {
-
-// Bytes that reduced and imploded entries may ask for in all: their decoders write until
-// uncompressedSize, whatever the data hold.
-constexpr int64_t maxAnnouncedBytes = 4 << 20;
-// A decoded entry's data may run this far past the end of the input. Each byte there costs
-// a read of the archive file, and a stored entry writes every one of them.
-constexpr int64_t maxBytesPastEnd = 4096;
 
 uint32_t Little(const uint8_t* data, size_t size, size_t at, unsigned bytes) {
     uint32_t value = 0;
@@ -30,44 +31,79 @@ uint32_t Little(const uint8_t* data, size_t size, size_t at, unsigned bytes) {
     return value;
 }
 
-// Follows the local headers as the walk does, each behind the previous entry's data, and
-// says whether the work they announce stays small.
-bool AnnouncesLittleWork(const uint8_t* data, size_t size) {
-    int64_t announced = 0;
+// The most output one byte of a method's compressed data can make. Stored: itself. Shrunk:
+// a code has at least 9 bits and a string at most 8192 bytes. Reduced: a copy of at most 385
+// bytes costs four inputs of the DLE machine, each at least a flag bit and a 1-bit index.
+// Imploded: a copy of at most 321 bytes costs at least the flag, 6 low distance bits and a
+// bit of each code. Other methods write nothing.
+int64_t LargestExpansion(uint32_t method) {
+    if (method == 0) {
+        return 1;
+    }
+    if (method == 1) {
+        return 8192;
+    }
+    if (method >= 2 && method <= 5) {
+        return 385;
+    }
+    return method == 6 ? 321 : 0;
+}
+
+// What each name may hold at most: the local headers followed as the walk follows them, each
+// behind the previous entry's data, and the output bounded by the entry's bytes that are in
+// the archive. Of the entries of one name, the one that wrote the file is not known (an entry
+// that is skipped writes nothing, a later one is declined): the largest bound holds.
+std::map<std::string, int64_t> OutputBudgets(const uint8_t* data, size_t size) {
+    std::map<std::string, int64_t> budgets;
     int64_t at = 0;
     while (at < static_cast<int64_t>(size)) {
         size_t header = static_cast<size_t>(at);
         if (Little(data, size, header, 4) != 0x04034B50u) {
             break;  // the central directory, the end record or a damaged header
         }
-        uint32_t flags = Little(data, size, header + 6, 2);
         uint32_t method = Little(data, size, header + 8, 2);
         uint32_t compressedSize = Little(data, size, header + 18, 4);
-        int32_t uncompressedSize = static_cast<int32_t>(Little(data, size, header + 22, 4));
         uint32_t nameLength = Little(data, size, header + 26, 2);
         uint32_t extraLength = Little(data, size, header + 28, 2);
         if (compressedSize > INT32_MAX || nameLength > 255 || extraLength > 255) {
             break;  // the walk stops there
         }
-        int64_t dataEnd = at + 30 + nameLength + extraLength + compressedSize;
-        bool decoded = method <= 6 && (flags & 1) == 0;
-        if (decoded && dataEnd > static_cast<int64_t>(size) + maxBytesPastEnd) {
-            return false;
+        std::string name;
+        for (uint32_t i = 0; i < nameLength; ++i) {
+            name.push_back(static_cast<char>(Little(data, size, header + 30 + i, 1)));
         }
-        if (decoded && method >= 2 && uncompressedSize > 0) {
-            announced += uncompressedSize;
-        }
-        at = dataEnd;
+        name = name.substr(0, name.find('\0'));  // a path ends at a NUL
+        int64_t dataStart = at + 30 + nameLength + extraLength;
+        int64_t inArchive = static_cast<int64_t>(size) - dataStart;
+        inArchive = inArchive < 0 ? 0 : (inArchive < compressedSize ? inArchive : compressedSize);
+        int64_t& budget = budgets[name];
+        budget = std::max(budget, inArchive * LargestExpansion(method));
+        at = dataStart + compressedSize;
     }
-    return announced <= maxAnnouncedBytes;
+    return budgets;
+}
+
+void CheckOutputWithinBudgets(const std::map<std::string, int64_t>& budgets) {
+    DIR* dir = opendir(".");
+    FuzzCheck(dir != nullptr, "the temp folder can be listed");
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        struct stat info {};
+        if (name == "." || name == ".." || name == "FUZZ.ZEK" || stat(name.c_str(), &info) != 0 ||
+            !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        auto budget = budgets.find(name);
+        FuzzCheck(budget != budgets.end(), "a file was written that no entry names");
+        FuzzCheck(info.st_size <= budget->second,
+                  "an entry wrote more than its compressed bytes can produce");
+    }
+    closedir(dir);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!AnnouncesLittleWork(data, size)) {
-        return -1;  // not added to the corpus
-    }
     BeginExtractorInput();
     WriteWorkFile("FUZZ.ZEK", data, size);
     bool returned = false;
@@ -85,6 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (returned) {
         CheckOnlyIoBuffersHeld();
     }
+    // Also after a fatal stop: what was written by then must be what the data produced.
+    CheckOutputWithinBudgets(OutputBudgets(data, size));
     EndFuzzInput();
     return 0;
 }

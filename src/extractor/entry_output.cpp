@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "extractor/archive_walk.h"
 #include "extractor/bit_stream.h"
@@ -11,6 +12,8 @@
 #include "extractor/unshrink.h"
 #include "extractor/unzek_driver.h"
 #include "platform/console.h"
+#include "platform/diagnostics.h"
+#include "platform/dos_files.h"
 #include "platform/dos_search.h"
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
@@ -142,10 +145,23 @@ void StartEntryData() {
     outputWriter.outputCount = 0;
     counters.progressUnit = entry.compressedSize / 10 == 0 ? 1 : entry.compressedSize / 10;
     counters.nextProgressAt = entry.compressedSize - entry.compressedSize % counters.progressUnit;
+    counters.dataCutShort = false;
+}
+
+// The rest of an entry whose archive has ended: no byte is read or written for it, but its
+// count runs down with the percentages it shows, as if each missing byte had been delivered.
+void DrainCompressedCount() {
+    EntryCounters& counters = entryCounters;
+    while (counters.nextProgressAt >= 1 &&
+           counters.nextProgressAt <= counters.remainingCompressed) {
+        counters.remainingCompressed = counters.nextProgressAt;
+        ShowProgress();
+    }
+    counters.remainingCompressed = 0;
 }
 
 // The entry decoded once more from its first compressed byte into an emptied output file.
-void DecodeImplodedAgain(int32_t dataStart, uint8_t minMatch) {
+void DecodeImplodedAgain(int32_t dataStart, uint8_t minMatch, bool badCodeEndsReading) {
     OutputWriter& writer = outputWriter;
     SeekArchive(dataStart);
     writer.outputPos = 1;
@@ -158,15 +174,20 @@ void DecodeImplodedAgain(int32_t dataStart, uint8_t minMatch) {
         ExitProgram(result);
     }
     StartEntryData();
-    RestartUnimplode(minMatch);
+    StartUnimplodeReading(minMatch, badCodeEndsReading);
     Unimplode();
+}
+
+bool ReadingMatchesCrc() {
+    FoldOutputCrc();
+    return !unimplodeTables.readingFailed && ~outputWriter.runningCrc == currentEntry.crc32;
 }
 
 // The first implode writers took the shortest copy from the dictionary size, every later
 // one from the tree count, and nothing in the entry says which wrote it. Where the two
-// differ, a reading that fails the CRC-32 is followed by one with the old rule; when that
-// fails as well, a third with the later rule leaves its bytes and its CRC-32 for the
-// warning.
+// differ, a reading with the later rule that fails (a bad code ends it quietly, or the CRC-32
+// differs) is followed by one with the old rule; when that fails as well, a third with the
+// later rule leaves its bytes, its CRC-32 for the warning, or its bad-code stop.
 void ExtractImploded() {
     const CurrentEntry& entry = currentEntry;
     uint8_t standardMinMatch = unimplodeTables.minMatch;
@@ -175,24 +196,54 @@ void ExtractImploded() {
         Unimplode();
         return;
     }
+    if (!archiveReader.canSeek) {
+        // One reading only: a bad code ends it where the stop then comes.
+        StartUnimplodeReading(standardMinMatch, true);
+        Unimplode();
+        if (!ReadingMatchesCrc()) {
+            WriteDiagnostic("unzek: " + std::string(entryCounters.entryPath.View()) +
+                            ": the archive cannot be read again to try the imploding rule of "
+                            "the first writers");
+        }
+        if (unimplodeTables.readingFailed) {
+            StopAtBadCode();
+        }
+        return;
+    }
     int32_t dataStart = ArchiveReadPosition();
+    StartUnimplodeReading(standardMinMatch, true);
     Unimplode();
-    FoldOutputCrc();
-    if (~outputWriter.runningCrc == entry.crc32) {
+    if (ReadingMatchesCrc()) {
         return;
     }
-    DecodeImplodedAgain(dataStart, oldMinMatch);
-    FoldOutputCrc();
-    if (!unimplodeTables.readingFailed && ~outputWriter.runningCrc == entry.crc32) {
+    DecodeImplodedAgain(dataStart, oldMinMatch, true);
+    if (ReadingMatchesCrc()) {
         return;
     }
-    DecodeImplodedAgain(dataStart, standardMinMatch);
+    DecodeImplodedAgain(dataStart, standardMinMatch, false);
+}
+
+// An entry whose data ended before it did is not intact, whatever its CRC-32 says.
+void CheckEntryComplete() {
+    const EntryCounters& counters = entryCounters;
+    const CurrentEntry& entry = currentEntry;
+    std::string path(counters.entryPath.View());
+    if (counters.dataCutShort) {
+        WriteDiagnostic("unzek: " + path +
+                        ": not intact: the archive ends inside its compressed data");
+        extractorStatus.entryFailed = true;
+    } else if (outputWriter.outputCount < entry.uncompressedSize) {
+        WriteDiagnostic("unzek: " + path + ": not intact: its data end after " +
+                        std::to_string(outputWriter.outputCount) + " of its " +
+                        std::to_string(entry.uncompressedSize) + " bytes");
+        extractorStatus.entryFailed = true;
+    }
 }
 
 // Stored data go from the archive buffer to the output buffer a run at a time. A run ends
 // before the byte that shows the next percentage and where either buffer ends, so figures,
-// fills and writes come exactly where they would byte by byte. Bytes past the end of the
-// archive are FFh.
+// fills and writes come exactly where they would byte by byte. The entry ends where the
+// archive does.
 void CopyStored() {
     EntryCounters& counters = entryCounters;
     ArchiveReader& reader = archiveReader;
@@ -202,26 +253,18 @@ void CopyStored() {
             run = std::min<int64_t>(
                 run, int64_t{counters.remainingCompressed} - counters.nextProgressAt);
         }
-        bool fromBuffer = !reader.archiveAtEnd && reader.inputPos <= reader.inputCount;
-        if (run == 0 || (!fromBuffer && !reader.archiveAtEnd)) {
-            PutOutputByte(static_cast<uint8_t>(GetCompressedByte()));
+        if (run == 0 || reader.inputPos > reader.inputCount) {
+            int16_t b = GetCompressedByte();
+            if (b < 0) {
+                DrainCompressedCount();
+                return;
+            }
+            PutOutputByte(static_cast<uint8_t>(b));
             continue;
         }
-        if (fromBuffer) {
-            run = std::min<int64_t>(run, int64_t{reader.inputCount} - reader.inputPos + 1);
-            PutOutputBytes(reader.inputBuffer + reader.inputPos - 1, static_cast<size_t>(run));
-            reader.inputPos = static_cast<uint16_t>(reader.inputPos + run);
-        } else {
-            OutputWriter& writer = outputWriter;
-            run = std::min<int64_t>(run, outputBufferSize + 1 - writer.outputPos);
-            std::memset(writer.outputBuffer + writer.outputPos - 1, 0xFF, static_cast<size_t>(run));
-            writer.outputPos = static_cast<uint16_t>(writer.outputPos + run);
-            writer.outputCount = static_cast<int32_t>(static_cast<uint32_t>(writer.outputCount) +
-                                                      static_cast<uint32_t>(run));
-            if (writer.outputPos > outputBufferSize) {
-                FlushOutputBuffer();
-            }
-        }
+        run = std::min<int64_t>(run, int64_t{reader.inputCount} - reader.inputPos + 1);
+        PutOutputBytes(reader.inputBuffer + reader.inputPos - 1, static_cast<size_t>(run));
+        reader.inputPos = static_cast<uint16_t>(reader.inputPos + run);
         counters.remainingCompressed = static_cast<int32_t>(counters.remainingCompressed - run);
     }
 }
@@ -252,7 +295,10 @@ void ProcessSelectedEntry() {
     }
     entryCounters.entryPath = Text255(path);
     SearchRec search;
-    if (FindFirst(path, 0x3F, search) == 0 && !AskOverwrite()) {
+    // A link of that name, dangling or not, is an existing file too: the directory search
+    // does not report a dangling one, and none is ever written through.
+    bool exists = FindFirst(path, 0x3F, search) == 0 || IsLink(path);
+    if (exists && !AskOverwrite()) {
         SkipEntryData();
         return;
     }
@@ -328,6 +374,7 @@ void ExtractEntry() {
         WriteConsole("\r\n");
         extractorStatus.entryFailed = true;
     }
+    CheckEntryComplete();
 }
 
 void CloseOutputFile() {

@@ -33,7 +33,8 @@ struct EntryCounters {
     // The next value of remainingCompressed that is a multiple of progressUnit: the
     // percentage costs one compare per byte.
     int32_t nextProgressAt = 0;
-    Text255 entryPath;  // outputPath followed by entryName
+    bool dataCutShort = false;  // the archive ended before the entry's compressed bytes did
+    Text255 entryPath;          // outputPath followed by entryName
 };
 extern EntryCounters entryCounters;
 
@@ -57,6 +58,9 @@ inline int16_t GetCompressedByte() {
         return -1;
     }
     int16_t b = GetArchiveByte();
+    if (b < 0) [[unlikely]] {
+        counters.dataCutShort = true;
+    }
     if (counters.remainingCompressed == counters.nextProgressAt) {
         ShowProgress();
     }

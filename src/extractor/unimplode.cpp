@@ -93,18 +93,25 @@ void InsertCode(ShannonFanoTree& tree, uint16_t code, uint8_t bitLength, uint8_t
 // length - 1), symbols numbered from 0 in the order given. The longest codes get the lowest
 // values from 0 up; with lengths that fill the code space the shortest code of the lowest
 // symbol is all ones.
-void ReadTree(ShannonFanoTree& tree) {
+// False when the data end inside the description.
+bool ReadTree(ShannonFanoTree& tree) {
     UnimplodeTables& tables = unimplodeTables;
     TreeEntry* entries = tables.treeEntries;
     tables.entryCount = 0;
     tree.nextNode = static_cast<int16_t>(tree.root - 1);
-    // Taken as 8 bits like every byte of the description: data that end here give 256 bytes
-    // of FFh, 16 symbols each, which overfill any tree.
-    uint16_t byteCount = static_cast<uint16_t>(static_cast<uint8_t>(ReadBits(8)) + 1);
+    int16_t count = ReadBits(8);
+    if (count < 0) {
+        return false;
+    }
+    uint16_t byteCount = static_cast<uint16_t>(count + 1);
     uint16_t described = 0;
     const uint16_t capacity = static_cast<uint16_t>(tree.limit + 1);
     for (uint16_t i = 0; i < byteCount; ++i) {
-        uint8_t d = static_cast<uint8_t>(ReadBits(8));
+        int16_t field = ReadBits(8);
+        if (field < 0) {
+            return false;
+        }
+        uint8_t d = static_cast<uint8_t>(field);
         uint8_t bitLength = static_cast<uint8_t>((d & 15) + 1);
         uint8_t symbols = static_cast<uint8_t>((d >> 4) + 1);
         for (uint8_t j = 0; j < symbols; ++j) {
@@ -132,6 +139,7 @@ void ReadTree(ShannonFanoTree& tree) {
         entry.code = static_cast<uint16_t>(acc >> (16 - entry.bitLength));
         InsertCode(tree, entry.code, entry.bitLength, entry.symbol);
     }
+    return true;
 }
 
 }  // namespace
@@ -142,7 +150,7 @@ bool AllocUnimplodeTables() {
     window.windowSize = (flags & 0x0002) != 0 ? 8192 : 4096;
     tables.treeCount = (flags & 0x0004) != 0 ? 3 : 2;
     tables.minMatch = tables.treeCount;
-    tables.secondReading = false;
+    tables.badCodeEndsReading = false;
     tables.readingFailed = false;
     bool obtained = AllocTree(tables.distanceTree);
     obtained = AllocTree(tables.lengthTree) && obtained;
@@ -168,42 +176,46 @@ void FreeUnimplodeTables() {
     tables = {};
 }
 
-void RestartUnimplode(uint8_t minMatch) {
+void StartUnimplodeReading(uint8_t minMatch, bool badCodeEndsReading) {
     UnimplodeTables& tables = unimplodeTables;
     EmptyTree(tables.literalTree);
     EmptyTree(tables.lengthTree);
     EmptyTree(tables.distanceTree);
     tables.minMatch = minMatch;
-    tables.secondReading = true;
+    tables.badCodeEndsReading = badCodeEndsReading;
     tables.readingFailed = false;
 }
 
-uint16_t MeetBadCode() {
+int16_t MeetBadCode() {
     UnimplodeTables& tables = unimplodeTables;
-    if (!tables.secondReading) {
-        WriteConsole("\r\n");
-        FatalError("Bad Shannon-Fano code encountered in file!");
+    if (!tables.badCodeEndsReading) {
+        StopAtBadCode();
     }
     tables.readingFailed = true;
-    tables.outputEnd = INT32_MIN;
-    return 0;
+    return -1;
 }
 
-void ReadTrees() {
+void StopAtBadCode() {
+    WriteConsole("\r\n");
+    FatalError("Bad Shannon-Fano code encountered in file!");
+}
+
+bool ReadTrees() {
     UnimplodeTables& tables = unimplodeTables;
-    if (tables.treeCount == 3) {
-        ReadTree(tables.literalTree);
+    if (tables.treeCount == 3 && !ReadTree(tables.literalTree)) {
+        return false;
     }
-    ReadTree(tables.lengthTree);
-    ReadTree(tables.distanceTree);
+    return ReadTree(tables.lengthTree) && ReadTree(tables.distanceTree);
 }
 
 void Unimplode() {
     UnimplodeTables& tables = unimplodeTables;
     // The trees use up their bytes even when nothing is decoded after them.
-    ReadTrees();
+    if (!ReadTrees()) {
+        return;
+    }
     ResetWindow();
-    tables.outputEnd = currentEntry.uncompressedSize;
+    const int32_t size = currentEntry.uncompressedSize;
     const bool literalsCoded = tables.treeCount == 3;
     // A distance is its raw low bits, then its tree-coded high bits: 6 + 6 bits with the
     // 4K dictionary, 7 + 6 with the 8K one.
@@ -212,20 +224,41 @@ void Unimplode() {
     const uint8_t minMatch = tables.minMatch;
     BitCursor bits = BitCursor::Load();
     WindowCursor output = WindowCursor::Load();
-    while (output.Count() < tables.outputEnd) {
-        if (static_cast<uint8_t>(bits.ReadOne()) != 0) {  // -1 at the end: a literal
-            uint8_t literal = literalsCoded
-                                  ? static_cast<uint8_t>(DecodeSymbol(bits, tables.literalTree))
-                                  : static_cast<uint8_t>(bits.ReadShort(8));
-            output.Put(literal);
+    // Every field is checked for the end of the data: nothing is written that they did not
+    // produce.
+    while (output.Count() < size) {
+        int16_t flag = bits.ReadOne();
+        if (flag < 0) {
+            break;
+        }
+        if (flag != 0) {
+            int16_t literal =
+                literalsCoded ? DecodeSymbol(bits, tables.literalTree) : bits.ReadShort(8);
+            if (literal < 0) {
+                break;
+            }
+            output.Put(static_cast<uint8_t>(literal));
             continue;
         }
-        uint16_t low = static_cast<uint16_t>(bits.ReadShort(lowBits));
-        uint16_t high = DecodeSymbol(bits, tables.distanceTree);
+        int16_t low = bits.ReadShort(lowBits);
+        if (low < 0) {
+            break;
+        }
+        int16_t high = DecodeSymbol(bits, tables.distanceTree);
+        if (high < 0) {
+            break;
+        }
         uint16_t distance = static_cast<uint16_t>(((high << lowBits) | low) & distanceMask);
-        int16_t length = static_cast<int16_t>(DecodeSymbol(bits, tables.lengthTree));
+        int16_t length = DecodeSymbol(bits, tables.lengthTree);
+        if (length < 0) {
+            break;
+        }
         if (length == 63) {
-            length = static_cast<int16_t>(length + bits.ReadShort(8));  // -1 at the end of the data
+            int16_t extra = bits.ReadShort(8);
+            if (extra < 0) {
+                break;
+            }
+            length = static_cast<int16_t>(length + extra);
         }
         length = static_cast<int16_t>(length + minMatch);
         // 1..windowSize back; the whole copy is written even past uncompressedSize.

@@ -44,12 +44,12 @@ struct UnimplodeTables {
     TreeEntry* treeEntries = nullptr;
     uint8_t entryCount = 0;  // entries of the tree being read; wraps from 255 to 0
     uint8_t treeCount = 2;   // 3 with flag bit 2 (a literal tree)
-    uint8_t minMatch = 2;    // the shortest copy: treeCount, unless a second reading says
-    // A second reading (another minMatch) ends quietly at a bad code instead of stopping the
-    // program; readingFailed then tells that its bytes are wrong.
-    bool secondReading = false;
+    uint8_t minMatch = 2;    // the shortest copy: treeCount, unless another reading says
+    // A reading that may be followed by another (with the other minMatch) ends quietly at a
+    // bad code instead of stopping the program; readingFailed then tells that its bytes are
+    // wrong.
+    bool badCodeEndsReading = false;
     bool readingFailed = false;
-    int32_t outputEnd = 0;  // decoding stops once outputCount reaches it
 };
 extern UnimplodeTables unimplodeTables;
 
@@ -65,25 +65,30 @@ constexpr uint8_t DictionaryMinMatch(uint16_t flags) {
 bool AllocUnimplodeTables();
 void FreeUnimplodeTables();  // passes over blocks never obtained
 // Decodes the current entry: the trees first, then literals and copies while outputCount is
-// below uncompressedSize. A tree description that collides, needs more nodes than its tree
-// has, or describes more symbols than it holds, and (except in a second reading) a code
-// that reaches an empty link, print their message and stop the program.
+// below uncompressedSize, and until the data end: a field they cannot give whole ends the
+// entry (a copy whose length was read is completed). A tree description that collides,
+// needs more nodes than its tree has, or describes more symbols than it holds, and (unless
+// badCodeEndsReading) a code that reaches an empty link, print their message and stop the
+// program.
 void Unimplode();
-// Prepares the current entry for one more decoding from its first bit: every tree empty,
-// the given minMatch, and a bad code ending that reading quietly.
-void RestartUnimplode(uint8_t minMatch);
+// Prepares the current entry for a decoding from its first bit: every tree empty, the given
+// minMatch, and whether a bad code ends the reading quietly instead of stopping the program.
+void StartUnimplodeReading(uint8_t minMatch, bool badCodeEndsReading);
 
 // The tree descriptions of the entry, in the order literal (with three trees), length,
-// distance; every tree must be empty.
-void ReadTrees();
+// distance; every tree must be empty. False when the data end inside them.
+bool ReadTrees();
 
-// A code that reached an empty link: a line break and the fatal stop; in a second reading
-// the reading is marked failed and ends after the current element, and the symbol is 0.
-uint16_t MeetBadCode();
+// A code that reached an empty link: the fatal stop; when a bad code ends the reading, the
+// reading is marked failed and -1 ends it at once, where the stop would have come, so that
+// the output holds what it would hold at the stop.
+int16_t MeetBadCode();
+// A line break and "Bad Shannon-Fano code encountered in file!" through FatalError.
+[[noreturn]] void StopAtBadCode();
 
-// The next symbol coded by `tree`, one bit at a time, the first bit deciding at the root.
-// Data that have ended read as 1 bits.
-inline uint16_t DecodeSymbol(BitCursor& bits, const ShannonFanoTree& tree) {
+// The next symbol coded by `tree`, one bit at a time, the first bit deciding at the root;
+// -1 when the data end first or a bad code ends the reading.
+inline int16_t DecodeSymbol(BitCursor& bits, const ShannonFanoTree& tree) {
     const TreeNode* nodes = tree.nodes;
     const int16_t limit = tree.limit;
     int16_t node = tree.root;
@@ -92,23 +97,25 @@ inline uint16_t DecodeSymbol(BitCursor& bits, const ShannonFanoTree& tree) {
         // mispredicted on every other bit. zeroChild is the low half (little-endian).
         uint32_t links;
         std::memcpy(&links, &nodes[node], sizeof links);
-        uint32_t bit = static_cast<uint32_t>(bits.ReadOne()) & 1u;
-        int16_t link = static_cast<int16_t>(static_cast<uint16_t>(links >> (bit * 16)));
+        int16_t bit = bits.ReadOne();
+        if (bit < 0) [[unlikely]] {
+            return -1;
+        }
+        int16_t link =
+            static_cast<int16_t>(static_cast<uint16_t>(links >> (static_cast<uint32_t>(bit) * 16)));
         if (link == -1) [[unlikely]] {
             bits.Store();
-            uint16_t symbol = MeetBadCode();
-            bits = BitCursor::Load();
-            return symbol;
+            return MeetBadCode();
         }
         node = link;
     }
-    return static_cast<uint16_t>(node);
+    return node;
 }
 
 // The same over the program's bit stream.
-inline uint16_t DecodeSymbol(const ShannonFanoTree& tree) {
+inline int16_t DecodeSymbol(const ShannonFanoTree& tree) {
     BitCursor bits = BitCursor::Load();
-    uint16_t symbol = DecodeSymbol(bits, tree);
+    int16_t symbol = DecodeSymbol(bits, tree);
     bits.Store();
     return symbol;
 }

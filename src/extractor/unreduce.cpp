@@ -21,23 +21,22 @@ static_assert(followerBlockSize == 8704);
 constexpr std::array<uint8_t, 5> lengthMasks = {0, 0x7F, 0x3F, 0x1F, 0x0F};
 
 // The next byte of the DLE machine's input: plain 8 bits when the set of `last` is empty or
-// the flag bit is 1 (also at the end of the data, which reads as -1), else an index into it.
+// the flag bit is 1, else an index into it; -1 once the data end before the byte is whole.
 // `indexWidths[s]` is the index width of set s, 0 for an empty set: one load, where count
 // and width would be two on the chain from each byte to the next.
-inline uint8_t ReadReducedByte(BitCursor& bits, const FollowerSets& sets,
+inline int16_t ReadReducedByte(BitCursor& bits, const FollowerSets& sets,
                                const std::array<uint8_t, 256>& indexWidths, uint8_t last) {
     uint8_t width = indexWidths[last];
+    // A flag that cannot be read reads as 1; the byte after it then cannot be read either.
     bool plain = width == 0 || bits.ReadOne() != 0;
     // One read of either width, and a choice without a branch: the flag bit is as good as
     // random, so a branch on it would be mispredicted half the time.
     int16_t value = bits.ReadShort(plain ? uint8_t{8} : width);
     // An index at or past the followers read (a count that is not a power of two) finds a
-    // cleared place of the set, so it yields 0; so does -1, the end of the data.
+    // cleared place of the set, so it yields 0.
     uint8_t follower =
-        value < 0
-            ? uint8_t{0}
-            : sets.followers[followerSetCapacity * last + (value & (followerSetCapacity - 1))];
-    return plain ? static_cast<uint8_t>(value) : follower;
+        sets.followers[followerSetCapacity * last + (value & (followerSetCapacity - 1))];
+    return value < 0 ? int16_t{-1} : (plain ? value : int16_t{follower});
 }
 
 // `expansion` is the machine's state, held in locals by the caller.
@@ -100,18 +99,26 @@ void FreeUnreduceTables() {
 void Unreduce() {
     const FollowerSets& sets = unreduceTables.followerSets;
     // Sets are sent from byte 255 down to 0; a count is 6 bits, its followers 8 bits each.
+    // Data that end among them end the entry before a byte is written.
     for (int s = 255; s >= 0; --s) {
-        uint8_t n = static_cast<uint8_t>(ReadBits(6));
+        int16_t n = ReadBits(6);
+        if (n < 0) {
+            return;
+        }
         uint16_t offset = static_cast<uint16_t>(followerSetCapacity * s);
-        for (uint8_t i = 0; i < n; ++i) {
-            uint8_t follower = static_cast<uint8_t>(ReadBits(8));
-            // Counts above 32 (corrupt data, or 255 when the data end here) still use up
-            // their bytes; only the first 32 fit the set.
+        for (int16_t i = 0; i < n; ++i) {
+            int16_t follower = ReadBits(8);
+            if (follower < 0) {
+                return;
+            }
+            // Counts above 32 (corrupt data) still use up their bytes; only the first 32 fit
+            // the set.
             if (i < followerSetCapacity) {
-                sets.followers[offset + i] = follower;
+                sets.followers[offset + i] = static_cast<uint8_t>(follower);
             }
         }
-        sets.followerCount[s] = n < followerSetCapacity ? n : followerSetCapacity;
+        sets.followerCount[s] =
+            static_cast<uint16_t>(n < followerSetCapacity ? n : followerSetCapacity);
     }
     ResetWindow();
     uint8_t compressionFactor = static_cast<uint8_t>(currentEntry.method - 1);
@@ -126,10 +133,14 @@ void Unreduce() {
     BitCursor bits = BitCursor::Load();
     ReducedExpansion expansion = reducedExpansion;
     WindowCursor output = WindowCursor::Load();
+    // The entry ends with the data: no byte is written that they did not produce.
     while (output.Count() < size) {
-        uint8_t x = ReadReducedByte(bits, sets, indexWidths, last);
-        ExpandReducedByte(expansion, output, x, compressionFactor);
-        last = x;
+        int16_t x = ReadReducedByte(bits, sets, indexWidths, last);
+        if (x < 0) {
+            break;
+        }
+        last = static_cast<uint8_t>(x);
+        ExpandReducedByte(expansion, output, last, compressionFactor);
     }
     output.Store();
     reducedExpansion = expansion;

@@ -56,6 +56,6 @@ inline uint8_t FollowerIndexWidth(uint16_t n) {
 bool AllocUnreduceTables();
 void FreeUnreduceTables();  // passes over blocks never obtained
 // Reads the follower sets, then decodes the current entry with the factor of its method
-// (method - 1) while outputCount is below uncompressedSize. Reports nothing: wrong data make
-// wrong bytes, and data that end early read as 1 bits.
+// (method - 1) while outputCount is below uncompressedSize, and until the data end: a byte
+// they cannot give whole ends the entry. Reports nothing: wrong data make wrong bytes.
 void Unreduce();

@@ -143,10 +143,9 @@ TEST(UnzekCommandLine, ImplodedEntriesOfEitherMinimumMatchRuleExtract) {
 
 TEST(UnzekCommandLine, ImplodedEntryMatchingNeitherRuleKeepsTheLaterRulesBytes) {
     TempDir dir;
-    // 16 compressed bytes. The later rule makes "abcab"; one filler 0 bit then reads as a
-    // copy whose fields the end of the data turns into 1 bits: distance 8192, length 2, two
-    // zeros from before the start.
-    const std::string laterRule("abcab\0\0", 7);
+    // 16 compressed bytes. The later rule makes "abcab"; one filler 0 bit then begins a copy
+    // whose fields the data cannot give, so the entry ends there, one byte short.
+    const std::string laterRule("abcab");
     dir.Write("ARC.ZEK", ArchiveBuilder()
                              .Entry(Imploded("A.TXT", flag8k, AbcAndShortestCopy(flag8k), "abcabd"))
                              .Stored("B.TXT", "next")
@@ -158,6 +157,7 @@ TEST(UnzekCommandLine, ImplodedEntryMatchingNeitherRuleKeepsTheLaterRulesBytes) 
                               "   Calculated CRC = " + Hex(Crc32Of(laterRule)) + "\r\n" +
                               " done\r\n" + "Extracting: B.TXT ... done\r\n");
     EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, "unzek: A.TXT: not intact: its data end after 5 of its 6 bytes\n");
     EXPECT_EQ(dir.Read("A.TXT"), laterRule);
     EXPECT_EQ(dir.Read("B.TXT"), "next");
 }

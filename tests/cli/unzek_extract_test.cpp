@@ -189,10 +189,10 @@ std::vector<ExtractCase> ExtractCases() {
          {"ARC.ZEK"},
          "",
          "Extracting: A.TXT ... 75%\r\nWARNING: File A.TXT fails CRC check!\r\n"
-         "   Stored CRC = ED82CD11h   Calculated CRC = 57AB42CBh\r\n done\r\n",
+         "   Stored CRC = ED82CD11h   Calculated CRC = 9E83486Dh\r\n done\r\n",
          1,
          {},
-         {{"A.TXT", "ab\xFF\xFF"}},
+         {{"A.TXT", "ab"}},
          {}},
         {"an empty entry",
          ArchiveBuilder().Stored("E.DAT", "").Bytes(),

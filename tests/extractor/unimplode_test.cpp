@@ -222,8 +222,8 @@ TEST_F(ExtractorTest, UnimplodeDecodesLiteralsAndCopies) {
         for (int i = 0; i < 8; ++i) {
             PutLiteral(bits, 'q', false);  // 8 x 9 bits end on a byte boundary
         }
-        cases.push_back({"data that end read as 1 bits: FFh literals with two trees", 0,
-                         bits.Bytes(), 10, "qqqqqqqq\xFF\xFF"});
+        cases.push_back({"data that end end the entry: nothing is written beyond them", 0,
+                         bits.Bytes(), 10, "qqqqqqqq"});
     }
     {
         BitWriter bits = FlatTrees(0);

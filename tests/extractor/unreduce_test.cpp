@@ -65,7 +65,7 @@ std::vector<ExpandCase> ExpandCases() {
          prefix + Bytes({0x90, 0x40, 0x00}), 303, prefix + prefix.substr(300 - 257, 3)},
         {"factor 3: length mask 1Fh takes an extra length byte", 4,
          Bytes({'k', 0x90, 0x1F, 0x01, 0x00}), 1 + 35, "k" + std::string(35, 'k')},
-        {"data that end read as FFh bytes", 5, "", 3, "\xFF\xFF\xFF"},
+        {"data that end end the entry", 5, "", 3, ""},
         {"uncompressedSize 0 decodes nothing", 5, Bytes({'A'}), 0, ""},
     };
 }

@@ -144,6 +144,8 @@ TEST(UnzekCorpus, EveryEntryExtractsToItsManifestContent) {
         RunResult run = RunProgram(unzekPath, args, "", dir.Path());
         EXPECT_EQ(run.output.find("fails CRC check!"), std::string::npos) << run.output;
         EXPECT_EQ(run.exitCode, skipsSome ? 1 : 0) << run.output;
+        // No real entry needs a bit past its data or ends short of its size.
+        EXPECT_EQ(run.errors, "");
         for (const ManifestRow& row : rows) {
             SCOPED_TRACE(Shown(row.entry));
             std::string name = Shown(row.entry);

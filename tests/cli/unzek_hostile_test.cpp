@@ -1,0 +1,341 @@
+// unzek against what DOS never had: links in the output folder, archives that claim far more
+// than they hold, archives given as pipes, and imploded entries whose rule a bad code gives
+// away. Run as a user runs it, with real links and FIFOs in a temp folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/archive_builder.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string unzekPath = UNZEK_PATH;
+const std::string unzekBanner =
+    "\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n"
+    "Version 1.0 of 2026-12-22\r\n\r\n";
+
+constexpr uint16_t flag8k = 0x0002;
+
+bool IsLinkOnDisk(const TempDir& dir, const std::string& name) {
+    struct stat info {};
+    return lstat(dir.PathOf(name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool IsRegularOnDisk(const TempDir& dir, const std::string& name) {
+    struct stat info {};
+    return lstat(dir.PathOf(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08Xh", value);
+    return text;
+}
+
+// Writes `bytes` into the FIFO `path` from a thread: the open waits for the reader, and a
+// reader that stops early ends the write.
+class FifoWriter {
+public:
+    FifoWriter(const std::string& path, std::string bytes)
+        : thread_([path, bytes = std::move(bytes)] {
+              int fd = open(path.c_str(), O_WRONLY);
+              if (fd < 0) {
+                  return;
+              }
+              size_t sent = 0;
+              while (sent < bytes.size()) {
+                  ssize_t put = write(fd, bytes.data() + sent, bytes.size() - sent);
+                  if (put <= 0) {
+                      break;
+                  }
+                  sent += static_cast<size_t>(put);
+              }
+              close(fd);
+          }) {}
+    ~FifoWriter() { thread_.join(); }
+    FifoWriter(const FifoWriter&) = delete;
+    FifoWriter& operator=(const FifoWriter&) = delete;
+
+private:
+    std::thread thread_;
+};
+
+EntrySpec Entry(const std::string& name, uint16_t method, uint16_t flags, const std::string& data,
+                const std::string& content) {
+    EntrySpec spec;
+    spec.name = name;
+    spec.method = method;
+    spec.flags = flags;
+    spec.data = data;
+    spec.uncompressedSize = static_cast<uint32_t>(content.size());
+    spec.crc32 = Crc32Of(content);
+    return spec;
+}
+
+void PutCode(BitWriter& bits, uint32_t code, unsigned bitLength) {
+    for (unsigned p = bitLength; p-- > 0;) {
+        bits.Put((code >> p) & 1u, 1);  // most significant bit first
+    }
+}
+
+// An imploded entry of the first writers (8K window, two trees, shortest copy 3): "abc" and
+// a copy of 3 from 3 back, "abcabc". Its distance tree has one symbol, coded 0. Read with
+// the later rule (shortest copy 2) it makes "abcab" and reads on into `tail`.
+std::string OldRuleAbcabc(const std::vector<std::pair<uint32_t, unsigned>>& tail) {
+    BitWriter bits;
+    bits.Put(3, 8);  // length tree: 4 bytes, 64 symbols of 6 bits; s is coded 63 - s
+    for (int i = 0; i < 4; ++i) {
+        bits.Put(0xF5, 8);
+    }
+    bits.Put(0, 8);  // distance tree: 1 byte, one symbol of 1 bit, coded 0
+    bits.Put(0, 8);
+    for (char c : std::string("abc")) {
+        bits.Put(1, 1);  // a literal
+        bits.Put(static_cast<uint8_t>(c), 8);
+    }
+    bits.Put(0, 1);        // a copy
+    bits.Put(2, 7);        // distance 3: low bits 2
+    bits.Put(0, 1);        // high bits 0
+    PutCode(bits, 63, 6);  // length symbol 0
+    for (const auto& [value, width] : tail) {
+        bits.Put(value, width);
+    }
+    return bits.Bytes();
+}
+
+}  // namespace
+
+// The last component of an output file is never followed. A link under the entry's name,
+// dangling or not, is an existing file: on yes the link itself is replaced by a regular
+// file, on no nothing changes. The output folder itself is the user's and is followed.
+TEST(UnzekHostile, ALinkInTheOutputFolderIsReplacedNeverWrittenThrough) {
+    struct LinkCase {
+        const char* what;
+        std::string linkTarget;  // what out/evil.txt points to
+        std::string key;
+    };
+    const LinkCase cases[] = {
+        {"a dangling link, answered y", "../outside/new.txt", "y\n"},
+        {"a dangling link, answered n", "../outside/new.txt", "n\n"},
+        {"a link to a file outside, answered y", "../outside/victim.txt", "y\n"},
+        {"a link to a file outside, answered n", "../outside/victim.txt", "n\n"},
+        {"a link to a folder outside, answered y", "../outside", "Y\n"},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.Write("ARC.ZEK", ArchiveBuilder().Stored("EVIL.TXT", "payload").Bytes());
+        dir.Write("outside/victim.txt", "victim");
+        dir.MakeDir("out");
+        ASSERT_EQ(symlink(c.linkTarget.c_str(), dir.PathOf("out/evil.txt").c_str()), 0);
+        RunResult run = RunProgram(unzekPath, {"ARC.ZEK", "out"}, c.key, dir.Path());
+        std::string question = "WARNING: out\\EVIL.TXT already exists.  Overwrite (Y/N)? ";
+        bool yes = c.key[0] == 'y' || c.key[0] == 'Y';
+        EXPECT_EQ(run.output, unzekBanner + question + c.key[0] + "\r\n" +
+                                  (yes ? "Extracting: out\\EVIL.TXT ... done\r\n" : ""));
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.errors, "");
+        if (yes) {
+            EXPECT_TRUE(IsRegularOnDisk(dir, "out/evil.txt"));
+            EXPECT_EQ(dir.Read("out/evil.txt"), "payload");
+        } else {
+            EXPECT_TRUE(IsLinkOnDisk(dir, "out/evil.txt"));
+        }
+        EXPECT_FALSE(dir.Exists("outside/new.txt"));
+        EXPECT_EQ(dir.Read("outside/victim.txt"), "victim");
+    }
+}
+
+TEST(UnzekHostile, TheOutputFolderAndFoldersOnTheWayAreFollowed) {
+    TempDir dir;
+    dir.MakeDir("real/SUB");
+    ASSERT_EQ(symlink("real", dir.PathOf("out").c_str()), 0);
+    dir.Write("ARC.ZEK", ArchiveBuilder().Stored("A.TXT", "a").Stored("SUB/B.TXT", "b").Bytes());
+    RunResult run = RunProgram(unzekPath, {"ARC.ZEK", "out", "*.*", "SUB\\*.*"}, "", dir.Path());
+    EXPECT_EQ(run.output, unzekBanner + "Extracting: out\\A.TXT ... done\r\n" +
+                              "Extracting: out\\SUB/B.TXT ... done\r\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(dir.Read("real/A.TXT"), "a");
+    EXPECT_EQ(dir.Read("real/SUB/B.TXT"), "b");
+}
+
+// Sizes that the data do not back: the entry ends where its data end, whatever the header
+// claims, and the short entry is reported on standard error with exit code 1.
+TEST(UnzekHostile, OutputEndsWhereTheDataEnd) {
+    // A reduced entry: 256 empty follower sets, then 1000 plain bytes "0123456789..." of 8
+    // bits each (an empty set needs no flag bit).
+    BitWriter reduced;
+    for (int set = 0; set < 256; ++set) {
+        reduced.Put(0, 6);
+    }
+    std::string digits;
+    for (int i = 0; i < 1000; ++i) {
+        digits.push_back(static_cast<char>('0' + i % 10));
+        reduced.Put(static_cast<uint8_t>(digits.back()), 8);
+    }
+    EntrySpec reducedSpec = Entry("R.TXT", 5, 0, reduced.Bytes(), digits);
+    reducedSpec.uncompressedSize = INT32_MAX;
+    EntrySpec storedSpec = Entry("S.TXT", 0, 0, "hello", "hello");
+    storedSpec.compressedSize = INT32_MAX;
+    storedSpec.uncompressedSize = INT32_MAX;
+    EntrySpec emptySpec = Entry("E.TXT", 5, 0, "", "");
+    emptySpec.compressedSize = INT32_MAX;
+    emptySpec.uncompressedSize = INT32_MAX;
+    struct BoundCase {
+        const char* what;
+        std::string archive;
+        std::string expected;  // after the banner
+        std::string errors;
+        std::map<std::string, std::string> files;
+    };
+    const BoundCase cases[] = {
+        {"a stored entry that claims 2^31 - 1 bytes in an archive of 40; its CRC matches",
+         ArchiveBuilder().Entry(storedSpec).WithoutCentralDirectory().Bytes(),
+         "Extracting: S.TXT ... done\r\n",
+         "unzek: S.TXT: not intact: the archive ends inside its compressed data\n",
+         {{"S.TXT", "hello"}}},
+        {"a reduced entry of 1 KB whose size is raised to 2^31 - 1",
+         ArchiveBuilder().Entry(reducedSpec).Bytes(),
+         "Extracting: R.TXT ... done\r\n",
+         "unzek: R.TXT: not intact: its data end after 1000 of its 2147483647 bytes\n",
+         {{"R.TXT", digits}}},
+        {"a method-5 header with no data at all",
+         ArchiveBuilder().Entry(emptySpec).WithoutCentralDirectory().Bytes(),
+         "Extracting: E.TXT ... done\r\n",
+         "unzek: E.TXT: not intact: the archive ends inside its compressed data\n",
+         {{"E.TXT", ""}}},
+    };
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.Write("ARC.ZEK", c.archive);
+        RunResult run = RunProgram(unzekPath, {"ARC.ZEK"}, "", dir.Path());
+        EXPECT_EQ(run.output, unzekBanner + c.expected);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.exitCode, 1);
+        for (const auto& [name, content] : c.files) {
+            EXPECT_EQ(dir.Read(name), content) << name;
+        }
+    }
+}
+
+// A pipe cannot seek: entries that are passed over are read and dropped, and the walk goes
+// on. An entry that would need a second reading is reported as a CRC failure as usual, with
+// a line on standard error; a bad code that a second reading might have explained stops the
+// program as always.
+TEST(UnzekHostile, AnArchiveGivenAsAPipeIsReadForwardOnly) {
+    struct PipeCase {
+        const char* what;
+        std::string archive;
+        std::vector<std::string> args;
+        std::string expected;
+        std::string errors;
+        int exitCode;
+        std::map<std::string, std::string> files;
+    };
+    const std::string big(50000, 'x');
+    const std::string laterRule = "abcab";
+    const PipeCase cases[] = {
+        {"entries passed over, one selected behind them",
+         ArchiveBuilder().Stored("A.DAT", big).Stored("B.DAT", big).Stored("C.TXT", "c").Bytes(),
+         {"FIFO.ZIP", "*.TXT"},
+         "Extracting: C.TXT ... done\r\n",
+         "",
+         0,
+         {{"C.TXT", "c"}}},
+        {"an entry of the first implode writers, which would need a second reading",
+         ArchiveBuilder()
+             .Entry(Entry("I.TXT", 6, flag8k, OldRuleAbcabc({}), "abcabc"))
+             .Stored("N.TXT", "next")
+             .Bytes(),
+         {"FIFO.ZIP"},
+         "Extracting: I.TXT ... 92%\r\nWARNING: File I.TXT fails CRC check!\r\n"
+         "   Stored CRC = " +
+             Hex(Crc32Of("abcabc")) + "   Calculated CRC = " + Hex(Crc32Of(laterRule)) +
+             "\r\n done\r\nExtracting: N.TXT ... done\r\n",
+         "unzek: I.TXT: the archive cannot be read again to try the imploding rule of the "
+         "first writers\n"
+         "unzek: I.TXT: not intact: its data end after 5 of its 6 bytes\n",
+         1,
+         {{"I.TXT", laterRule}, {"N.TXT", "next"}}},
+        {"a bad code with the later rule, and no second reading",
+         ArchiveBuilder()
+             .Entry(Entry("I.TXT", 6, flag8k, OldRuleAbcabc({{0, 1}, {0, 7}, {1, 1}}), "abcabc"))
+             .Bytes(),
+         {"FIFO.ZIP"},
+         "Extracting: I.TXT ... 93%\r\n\r\nBad Shannon-Fano code encountered in file!\r\n"
+         "Returning to DOS\r\n\r\n",
+         "unzek: I.TXT: the archive cannot be read again to try the imploding rule of the "
+         "first writers\n",
+         128,
+         {}},
+    };
+    for (const PipeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_EQ(mkfifo(dir.PathOf("FIFO.ZIP").c_str(), 0600), 0);
+        RunResult run;
+        {
+            FifoWriter writer(dir.PathOf("FIFO.ZIP"), c.archive);
+            run = RunProgram(unzekPath, c.args, "", dir.Path());
+        }
+        EXPECT_EQ(run.output, unzekBanner + c.expected);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        for (const auto& [name, content] : c.files) {
+            EXPECT_EQ(dir.Read(name), content) << name;
+        }
+    }
+}
+
+// With flag bits 1 and 2 different the two rules for the shortest copy differ. A reading
+// with the later rule that meets a bad code is followed by one with the rule of the first
+// writers; only when that fails too does the bad code stop the program, exactly where the
+// later rule meets it.
+TEST(UnzekHostile, ABadCodeWithTheLaterRuleLeadsToTheOldRule) {
+    {
+        SCOPED_TRACE("the later rule reads on into a bad code; the old rule is right");
+        TempDir dir;
+        // After "abcab" the later rule reads a copy: flag 0, low bits 0, then a distance code
+        // that begins with 1, which the one-symbol tree does not have.
+        std::string data = OldRuleAbcabc({{0, 1}, {0, 7}, {1, 1}});
+        dir.Write("ARC.ZEK", ArchiveBuilder()
+                                 .Entry(Entry("A.TXT", 6, flag8k, data, "abcabc"))
+                                 .Stored("B.TXT", "b")
+                                 .Bytes());
+        RunResult run = RunProgram(unzekPath, {"ARC.ZEK"}, "", dir.Path());
+        EXPECT_EQ(run.output,
+                  unzekBanner + "Extracting: A.TXT ... done\r\nExtracting: B.TXT ... done\r\n");
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(dir.Read("A.TXT"), "abcabc");
+    }
+    {
+        SCOPED_TRACE("a bad code that either rule meets");
+        TempDir dir;
+        // Length and distance trees of one symbol each, code 00; then a copy: flag 0, 7 low
+        // bits, and a distance code that begins with a 1 bit.
+        std::string data("\x00\x01\x00\x01\x00\x01", 6);
+        dir.Write("ARC.ZEK", ArchiveBuilder()
+                                 .Entry(Entry("A.TXT", 6, flag8k, data, "0123456789"))
+                                 .Stored("B.TXT", "b")
+                                 .Bytes());
+        RunResult run = RunProgram(unzekPath, {"ARC.ZEK"}, "", dir.Path());
+        EXPECT_EQ(run.output, unzekBanner +
+                                  "Extracting: A.TXT ... 83%\r\n\r\n"
+                                  "Bad Shannon-Fano code encountered in file!\r\n"
+                                  "Returning to DOS\r\n\r\n");
+        EXPECT_EQ(run.exitCode, 128);
+        EXPECT_FALSE(dir.Exists("B.TXT"));
+    }
+}
