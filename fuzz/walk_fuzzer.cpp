@@ -49,6 +49,27 @@ int64_t LargestExpansion(uint32_t method) {
     return method == 6 ? 321 : 0;
 }
 
+// The name of the file an entry makes in the empty folder: a path ends at a NUL, and "."
+// components and empty ones are passed over; a name with folders makes nothing (there are
+// none), so it has no file to answer for.
+std::string CreatedName(const std::string& entryName) {
+    std::string path = entryName.substr(0, entryName.find('\0'));
+    std::string last;
+    int components = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '\\' || path[i] == '/') {
+            std::string component = path.substr(start, i - start);
+            if (!component.empty() && component != ".") {
+                last = component;
+                ++components;
+            }
+            start = i + 1;
+        }
+    }
+    return components == 1 ? last : std::string();
+}
+
 // What each name may hold at most: the local headers followed as the walk follows them, each
 // behind the previous entry's data, and the output bounded by the entry's bytes that are in
 // the archive. Of the entries of one name, the one that wrote the file is not known (an entry
@@ -72,7 +93,7 @@ std::map<std::string, int64_t> OutputBudgets(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; i < nameLength; ++i) {
             name.push_back(static_cast<char>(Little(data, size, header + 30 + i, 1)));
         }
-        name = name.substr(0, name.find('\0'));  // a path ends at a NUL
+        name = CreatedName(name);
         int64_t dataStart = at + 30 + nameLength + extraLength;
         int64_t inArchive = static_cast<int64_t>(size) - dataStart;
         inArchive = inArchive < 0 ? 0 : (inArchive < compressedSize ? inArchive : compressedSize);
