@@ -32,7 +32,8 @@ void FreeCreatorBuffers() {
 }
 
 void CreateArchiveFile() {
-    uint16_t result = CreateFile(creatorSettings.archiveName.View(), archiveOutput.archiveFile);
+    uint16_t result =
+        CreateReplacement(creatorSettings.archiveName.View(), archiveOutput.archiveFile);
     if (result != 0) {
         HaltWithError(Text255("Cannot open output file\r\n           Return Code was ") +
                       NumberText(result, 0).View());
@@ -41,7 +42,7 @@ void CreateArchiveFile() {
 }
 
 void CloseArchiveFile() {
-    CloseFile(archiveOutput.archiveFile);
+    CheckFileResult(CommitReplacement(archiveOutput.archiveFile));
 }
 
 void StopOnFileError(uint16_t result) {

@@ -1,6 +1,7 @@
 // The creator's two 10240-byte buffers, the archive file from its creation to its close, and
 // the buffered byte output into it. Every byte that passes the archive buffer lands at the
-// archive's current file position.
+// archive's current file position. The archive is written under a name of its own beside the
+// file it replaces, which stays whole until the finished archive is renamed over it.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +23,15 @@ extern ArchiveOutput archiveOutput;
 // A refusal ends the program through HaltWithError.
 void AllocCreatorBuffers();
 void FreeCreatorBuffers();  // sourceBuffer, then archiveBuffer; results ignored
-// Creates archiveName (an existing file is cut to length 0), or HaltWithError.
+// Creates the new archive under a temporary name in archiveName's folder, or HaltWithError
+// when archiveName could not be created there (5 for a read-only file or a folder of that
+// name, 3 for a missing folder), before any byte is written. Until CloseArchiveFile a file
+// of that name stays as it was, and any end of the program removes the new one.
 void CreateArchiveFile();
-void CloseArchiveFile();  // an error of the close is ignored
+// Closes the finished archive and renames it over archiveName (a link of that name is
+// replaced, never written through). A failure stops the program as a failed file operation,
+// with the new archive removed.
+void CloseArchiveFile();
 
 // Ends the program for a failed file operation: DOS's error number becomes the exit code
 // (101 for a write that placed fewer bytes than given), after a line that names it.

@@ -47,6 +47,9 @@ bool NameBefore(std::string_view a, std::string_view b) {
 void BuildFileList() {
     const CreatorSettings& settings = creatorSettings;
     fileList = {};
+    // A link under the archive's name is replaced by the new archive, and what it leads to
+    // is left as it is: that file is an input like any other.
+    bool archiveIsLink = IsLink(settings.archiveName.View());
     for (uint16_t i = 0; i < settings.fileSpecCount; ++i) {
         const Text255& fileSpec = settings.fileSpecs[i];
         Text255 dir = UpperText(FileSpecDirectory(fileSpec));
@@ -57,7 +60,7 @@ void BuildFileList() {
             // The archive by name (both sides fully expanded), and by identity: a link to it
             // or another spelling of its path.
             if (MatchFileSpec(fullName, settings.archiveName) ||
-                SameFile(fullName.View(), settings.archiveName.View())) {
+                (!archiveIsLink && SameFile(fullName.View(), settings.archiveName.View()))) {
                 continue;
             }
             InsertFileNode(dir, search.found);

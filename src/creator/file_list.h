@@ -40,7 +40,8 @@ extern FileList fileList;
 // Whether name a comes before b: byte by byte as unsigned bytes, a prefix first.
 bool NameBefore(std::string_view a, std::string_view b);
 // Every file that a filespec of creatorSettings finds with mask 23h, in filespec order,
-// less the archive itself (by name and by device and inode). A node that cannot be had
+// less the archive itself (by name, and by device and inode unless the archive's name is a
+// link: the new archive replaces the link, not what it leads to). A node that cannot be had
 // ends the program through HaltWithError.
 void BuildFileList();
 // One found file under dirPath (upper case; more than 64 characters mark the node cut). A

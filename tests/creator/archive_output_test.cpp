@@ -22,10 +22,10 @@ TEST_F(ArchiveOutputTest, AFullBufferIsWrittenAtOnce) {
         for (size_t i = 0; i < c.bytes; ++i) {
             PutArchiveByte(static_cast<uint8_t>(i));
         }
-        EXPECT_EQ(dir.Read("OUT.ZEK").size(), c.onDiskBeforeFlush);
+        EXPECT_EQ(ArchiveBytes().size(), c.onDiskBeforeFlush);
         EXPECT_EQ(archiveOutput.archivePos, c.bytes - c.onDiskBeforeFlush + 1);
         FlushArchiveBuffer();
-        std::string written = dir.Read("OUT.ZEK");
+        std::string written = ArchiveBytes();
         ASSERT_EQ(written.size(), c.bytes);
         for (size_t i = 0; i < c.bytes; ++i) {
             ASSERT_EQ(static_cast<uint8_t>(written[i]), static_cast<uint8_t>(i)) << i;
@@ -45,7 +45,7 @@ TEST_F(ArchiveOutputTest, AnEmptyFlushLeavesThePositionAlone) {
     ASSERT_EQ(GetFilePosition(archiveOutput.archiveFile, after), 0);
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 1);
-    EXPECT_EQ(dir.Read("OUT.ZEK").size(), 1u);
+    EXPECT_EQ(ArchiveBytes().size(), 1u);
 }
 
 // Each 10240-byte buffer takes 641 paragraphs; the tables 992 and 2561.
