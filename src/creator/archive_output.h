@@ -16,6 +16,10 @@ struct ArchiveOutput {
     MemBlock archiveBuffer = nullptr;  // 10240 bytes: bytes waiting for the archive
     uint16_t archivePos = 1;           // 1-based next free byte; 1 (empty) between entries
     FileHandle archiveFile = 0;        // open from CreateArchiveFile to CloseArchiveFile
+    // Within a code stream, the bytes its blocks may still add before the archive would pass
+    // FileSizeLimit; -1 outside one, where a write that does not fit is a full disk.
+    int64_t streamRoom = -1;
+    bool streamDropped = false;  // a block of the stream did not fit: it and all after it went
 };
 extern ArchiveOutput archiveOutput;
 
@@ -44,15 +48,27 @@ inline void CheckFileResult(uint16_t result) {
 // Writes count bytes at the archive's position, or stops the program.
 void WriteArchiveBlock(const uint8_t* source, uint16_t count);
 
+// A code stream begins at streamStart, the archive's position: from now on a block of the
+// buffer that would take the archive past FileSizeLimit is not written, and neither is any
+// block after it, so that the entry can still be stored in the room below the limit.
+void BeginCodeStream(int32_t streamStart);
+// The stream's end: true when its blocks were dropped (what the buffer still holds of it
+// goes too). Writes through the buffer are checked as a full disk again.
+bool EndCodeStream();
+
+// The first count bytes of the buffer as one block at the archive's position, or dropped
+// within a code stream that would pass the limit (above).
+void WriteArchiveBuffer(uint16_t count);
 void FlushArchiveBuffer();  // writes what the buffer holds as one block; nothing when empty
 
-// The buffer is written as one block as soon as it is full.
+// The buffer is written as one block as soon as it is full: the limit is checked per block,
+// never per byte.
 inline void PutArchiveByte(uint8_t b) {
     ArchiveOutput& output = archiveOutput;
     output.archiveBuffer[output.archivePos - 1] = b;
     ++output.archivePos;
     if (output.archivePos > creatorBufferSize) [[unlikely]] {
-        WriteArchiveBlock(output.archiveBuffer, creatorBufferSize);
+        WriteArchiveBuffer(creatorBufferSize);
         output.archivePos = 1;
     }
 }

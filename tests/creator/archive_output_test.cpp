@@ -48,6 +48,42 @@ TEST_F(ArchiveOutputTest, AnEmptyFlushLeavesThePositionAlone) {
     EXPECT_EQ(ArchiveBytes().size(), 1u);
 }
 
+// Within a code stream the limit is checked per block: a block that ends exactly at it is
+// written, one that would pass it is not, and neither is any block after it, even one that
+// would fit in the room left.
+TEST_F(ArchiveOutputTest, ACodeStreamIsDroppedFromTheBlockThatWouldPassTheSizeLimit) {
+    struct LimitCase {
+        int32_t room;  // bytes between the stream's start and the limit
+        size_t bytes;
+        bool dropped;
+        size_t written;
+    };
+    const LimitCase cases[] = {
+        {10240, 10240, false, 10240},  // a full block that ends at the limit
+        {10239, 10240, true, 0},
+        {15000, 14000, false, 14000},  // the flush at the end fits
+        {15000, 15001, true, 10240},   // the flush at the end does not
+        {15000, 20480, true, 10240},   // the second block does not
+        {15000, 20490, true, 10240},   // nor does the flush after it, small as it is
+        {0, 0, false, 0},
+    };
+    const std::string before = "PK!";
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.room << " " << c.bytes);
+        StartArchive();
+        WriteArchiveBlock(reinterpret_cast<const uint8_t*>(before.data()), 3);
+        SetFileSizeLimit(3 + c.room);
+        BeginCodeStream(3);
+        for (size_t i = 0; i < c.bytes; ++i) {
+            PutArchiveByte(static_cast<uint8_t>(i));
+        }
+        FlushArchiveBuffer();
+        EXPECT_EQ(EndCodeStream(), c.dropped);
+        EXPECT_EQ(archiveOutput.archivePos, 1);
+        EXPECT_EQ(ArchiveBytes().size(), 3 + c.written);
+    }
+}
+
 // Each 10240-byte buffer takes 641 paragraphs; the tables 992 and 2561.
 TEST_F(ArchiveOutputTest, MemoryShortForABufferOrTheTablesHalts) {
     const uint16_t arenaSizes[] = {0, 640, 641, 1281, 1282 + 992 + 2560};

@@ -1,9 +1,10 @@
 // zekpak's driver run in a child process after the test hooks gave the machine a fault: a
-// disk that fills, a read that fails, an arena too small. A run that stops leaves the archive
-// that was there byte for byte, and no file of its own.
+// disk that fills, a read that fails, an arena too small, a small limit on the size of a file.
+// A run that stops leaves the archive that was there byte for byte, and no file of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "creator/test_hooks.h"
 #include "platform/test_hooks.h"
 #include "support/archive_builder.h"
+#include "support/expect_files.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -120,4 +122,57 @@ TEST(ZekpakFaults, ARunThatStopsLeavesTheOldArchiveAsItWas) {
         EXPECT_EQ(dir.Read("ARC.ZEK"), old);
         EXPECT_EQ(Names(dir), (std::set<std::string>{"A.TXT", "ARC.ZEK", "B.TXT"}));
     }
+}
+
+// Random bytes shrink to more than they are: with a limit between the stored and the shrunk
+// size of the archive, the shrinking stops at the limit and the file is stored, so that the
+// archive comes out byte for byte as without a limit, and it may end exactly at the limit.
+TEST(ZekpakFaults, AFileWhoseShrunkDataWouldPassTheSizeLimitIsStored) {
+    const std::map<std::string, std::string> files = {
+        {"A.TXT", std::string(5000, 'a')},
+        {"R.BIN", Random(30000, 11)},
+        {"Z.TXT", std::string(3000, 'z')},
+    };
+    TempDir free;
+    free.WriteAll(files);
+    RunResult unlimited = RunZekpakWithFaults({"ARC"}, {}, "", free);
+    ASSERT_EQ(unlimited.exitCode, 0);
+    std::string archive = free.Read("ARC.ZEK");
+
+    TempDir dir;
+    dir.WriteAll(files);
+    const int32_t limit = static_cast<int32_t>(archive.size());
+    RunResult run = RunZekpakWithFaults({"ARC"}, {.fileSizeLimit = limit}, "", dir);
+    EXPECT_EQ(run.output, banner +
+                              "Processing A.TXT .......... done (compression = 98%)\r\n"
+                              "Processing R.BIN .......... done (compression =  0%)\r\n"
+                              "Processing Z.TXT .......... done (compression = 97%)\r\n");
+    EXPECT_EQ(run.output, unlimited.output);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(dir.Read("ARC.ZEK") == archive) << "the archive differs from the one without limit";
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"A.TXT", "ARC.ZEK", "R.BIN", "Z.TXT"}));
+
+    TempDir out;
+    out.Write("ARC.ZEK", dir.Read("ARC.ZEK"));
+    RunResult extract = RunProgram(UNZEK_PATH, {"ARC.ZEK"}, "", out.Path());
+    EXPECT_EQ(extract.exitCode, 0) << extract.output;
+    ExpectFiles(out, files, {});
+}
+
+// A limit below the stored copy: the run ends as on a full disk, and the archive that was
+// there stays as it was.
+TEST(ZekpakFaults, AFileThatCannotFitBelowTheSizeLimitEvenStoredEndsAsADiskFull) {
+    TempDir dir;
+    std::string old = ArchiveBuilder().Stored("OLD.TXT", "the archive before").Bytes();
+    dir.Write("ARC.ZEK", old);
+    dir.Write("A.TXT", std::string(5000, 'a'));
+    dir.Write("R.BIN", Random(30000, 11));
+    RunResult run =
+        RunZekpakWithFaults({"ARC", "A.TXT", "R.BIN"}, {.fileSizeLimit = 20000}, "y\n", dir);
+    EXPECT_EQ(run.output, banner + question +
+                              "Processing A.TXT .......... done (compression = 98%)\r\n"
+                              "Processing R.BIN ..........100%\r\nDisk Full\r\n");
+    EXPECT_EQ(run.exitCode, 101);
+    EXPECT_EQ(dir.Read("ARC.ZEK"), old);
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"A.TXT", "ARC.ZEK", "R.BIN"}));
 }
