@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "creator_fixture.h"
 
 class ArchiveOutputTest : public CreatorTest {};
@@ -112,6 +116,21 @@ TEST_F(ArchiveOutputTest, EnoughMemoryForBuffersAndTables) {
     FreeVoraviTables();
     EXPECT_EQ(archiveOutput.sourceBuffer, nullptr);
     EXPECT_EQ(voraviTables.dictionary, nullptr);
+}
+
+// The finished archive cannot take the name of a folder made there meanwhile: the program
+// stops with the rename's DOS error (5, access denied), and the new archive goes with it.
+TEST_F(ArchiveOutputTest, AFailedRenameOfTheFinishedArchiveStopsWithItsErrorNumber) {
+    StartArchive();
+    PutArchiveByte(1);
+    FlushArchiveBuffer();
+    dir.MakeDir("OUT.ZEK/SUB");
+    EXPECT_EXIT(CloseArchiveFile(), testing::ExitedWithCode(5), "");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"OUT.ZEK"}) << "the folder alone";
 }
 
 TEST_F(ArchiveOutputTest, AnArchiveInAMissingDirectoryCannotBeCreated) {
