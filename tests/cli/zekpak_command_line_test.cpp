@@ -190,6 +190,8 @@ TEST(ZekpakCommandLine, AReadOnlyArchiveCannotBeCreated) {
                               Halted("Cannot open output file\r\n           Return Code was 5"));
     EXPECT_EQ(run.exitCode, 128);
     EXPECT_EQ(dir.Read("ARC.ZEK"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2)
+        << "ARC.ZEK and A.TXT alone";
 }
 
 // Reading a process's own memory file at offset 0 fails with an I/O error: DOS's read
