@@ -1,6 +1,8 @@
 // The creator's buffers and the archive file.
 #include "creator/archive_output.h"
 
+#include <algorithm>
+
 #include "creator/creator_driver.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
@@ -32,7 +34,8 @@ void FreeCreatorBuffers() {
 }
 
 void CreateArchiveFile() {
-    uint16_t result = CreateFile(creatorSettings.archiveName.View(), archiveOutput.archiveFile);
+    uint16_t result =
+        CreateReplacement(creatorSettings.archiveName.View(), archiveOutput.archiveFile);
     if (result != 0) {
         HaltWithError(Text255("Cannot open output file\r\n           Return Code was ") +
                       NumberText(result, 0).View());
@@ -41,7 +44,7 @@ void CreateArchiveFile() {
 }
 
 void CloseArchiveFile() {
-    CloseFile(archiveOutput.archiveFile);
+    CheckFileResult(CommitReplacement(archiveOutput.archiveFile));
 }
 
 void StopOnFileError(uint16_t result) {
@@ -63,11 +66,40 @@ void WriteArchiveBlock(const uint8_t* source, uint16_t count) {
     CheckFileResult(result);
 }
 
+void BeginCodeStream(int32_t streamStart) {
+    ArchiveOutput& output = archiveOutput;
+    output.streamRoom = std::max<int64_t>(int64_t{FileSizeLimit()} - streamStart, 0);
+    output.streamDropped = false;
+}
+
+bool EndCodeStream() {
+    ArchiveOutput& output = archiveOutput;
+    output.streamRoom = -1;
+    if (output.streamDropped) {
+        output.archivePos = 1;
+    }
+    return output.streamDropped;
+}
+
+void WriteArchiveBuffer(uint16_t count) {
+    ArchiveOutput& output = archiveOutput;
+    if (output.streamRoom >= 0) {
+        // A stream cut short would be no entry at all; once a block does not fit, the rest
+        // of the stream is of no use either.
+        if (output.streamDropped || count > output.streamRoom) {
+            output.streamDropped = true;
+            return;
+        }
+        output.streamRoom -= count;
+    }
+    WriteArchiveBlock(output.archiveBuffer, count);
+}
+
 void FlushArchiveBuffer() {
     ArchiveOutput& output = archiveOutput;
     if (output.archivePos <= 1) {
         return;
     }
-    WriteArchiveBlock(output.archiveBuffer, static_cast<uint16_t>(output.archivePos - 1));
+    WriteArchiveBuffer(static_cast<uint16_t>(output.archivePos - 1));
     output.archivePos = 1;
 }

@@ -136,6 +136,7 @@ void FeedInputFile() {
     CheckFileResult(GetFileSize(reader.inputFile, writer.inputSize));
     writer.progressStep = std::max<int32_t>(writer.inputSize / 10, 1);
     writer.nextFigureAt = writer.progressStep;
+    BeginCodeStream(writer.headerOffset + localHeaderSize + writer.entryHeader.nameLength);
     const uint8_t* source = archiveOutput.sourceBuffer;
     while (!reader.sourceEof) {
         if (reader.sourcePos > reader.sourceCount) {
@@ -157,12 +158,18 @@ void FeedInputFile() {
         const uint8_t* bytes = source + (reader.sourcePos - 1);
         size_t count = static_cast<size_t>(run);
         writer.entryCrc = Crc32UpdateBlock(bytes, count, writer.entryCrc);
-        VoraviBytes(bytes, count);
+        // Shrunk data that can no longer be written are not worth computing.
+        if (!archiveOutput.streamDropped) {
+            VoraviBytes(bytes, count);
+        }
         reader.sourcePos = static_cast<uint16_t>(reader.sourcePos + run);
         writer.bytesFed = static_cast<int32_t>(writer.bytesFed + run);
     }
     writer.entryCrc = ~writer.entryCrc;
-    VoraviByte(-1);
+    if (!archiveOutput.streamDropped) {
+        VoraviByte(-1);
+    }
+    writer.shrinkDropped = EndCodeStream();
 }
 
 void FinishEntry(const FileNode& node) {
@@ -173,7 +180,11 @@ void FinishEntry(const FileNode& node) {
     int32_t compressedSize = endPos - dataStart;
     header.crc32 = writer.entryCrc;
     header.uncompressedSize = static_cast<uint32_t>(writer.bytesFed);
-    bool stored = compressedSize >= writer.bytesFed;
+    bool stored = writer.shrinkDropped || compressedSize >= writer.bytesFed;
+    // Only the stored copy can still fit; when even it cannot, the disk is as good as full.
+    if (stored && int64_t{dataStart} + writer.bytesFed > FileSizeLimit()) {
+        StopOnFileError(101);
+    }
     header.method = stored ? methodStored : methodShrunk;
     header.compressedSize = static_cast<uint32_t>(stored ? writer.bytesFed : compressedSize);
     SeekArchive(writer.headerOffset);

@@ -28,6 +28,7 @@ struct EntryWriter {
     int32_t inputSize = 0;        // the open file's size as the file system reports it
     int32_t progressStep = 1;     // inputSize div 10, at least 1
     int64_t nextFigureAt = 1;     // the next byte number that is a multiple of progressStep
+    bool shrinkDropped = false;   // the shrunk data would have passed FileSizeLimit: stored
 };
 extern EntryWriter entryWriter;
 
@@ -38,9 +39,13 @@ void ReadInputBlock();                        // up to 10240 bytes; a failed rea
 void WriteLocalHeader(const FileNode& node);  // at the archive's position, flushed
 // Every byte of the input through the CRC-32 and VoraviByte, with the progress figure in
 // columns 28 to 31; then the end marker, so that every compressed byte is in the archive.
+// Should the shrunk data take the archive past FileSizeLimit, the compressor gets no more
+// bytes and shrinkDropped is set; the CRC-32, the count and the figures go on to the end.
 void FeedInputFile();
-// The final header: shrunk, or stored when shrinking did not make it smaller, with the
-// archive then cut right after the copy. The archive's position is its end afterwards.
+// The final header: shrunk, or stored when shrinking did not make it smaller or would have
+// passed the limit, with the archive then cut right after the copy. A stored copy that cannot
+// fit below FileSizeLimit ends the program as a full disk. The archive's position is its end
+// afterwards.
 void FinishEntry(const FileNode& node);
 // 100 x (uncompressed - compressed) / uncompressed, halves away from zero; 0 for an empty
 // entry.

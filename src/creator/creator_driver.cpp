@@ -83,7 +83,7 @@ int RunZekpak(int argc, const char* const* argv) {
     ProcessFileList();
     FreeCreatorBuffers();
     FreeVoraviTables();
-    ExitProgram(creatorStatus.fileSkipped ? 1 : 0);
+    ExitProgram(creatorStatus.fileSkipped || creatorStatus.nameShared ? 1 : 0);
 }
 
 void ShowCreatorUsage() {

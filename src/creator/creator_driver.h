@@ -17,10 +17,12 @@ extern CreatorSettings creatorSettings;
 // What the exit code reports at a normal end.
 struct CreatorStatus {
     bool fileSkipped = false;  // a listed file could not be opened: the archive lacks it
+    bool nameShared = false;   // a later find took the name of another file, which is left out
 };
 extern CreatorStatus creatorStatus;
 
-// 0 at the normal end, 1 when a listed file was skipped; see the operations for the rest.
+// 0 at the normal end, 1 when a listed file was skipped or left out for another of its name;
+// see the operations for the rest.
 [[noreturn]] int RunZekpak(int argc, const char* const* argv);
 [[noreturn]] void ShowCreatorUsage();  // exit code 255
 void WriteCreatorUsage();              // the usage text alone

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 #include "creator/creator_driver.h"
+#include "platform/diagnostics.h"
 #include "platform/dos_files.h"
 #include "shared/filename.h"
 #include "shared/mem_block.h"
@@ -19,6 +21,30 @@ Text255 FileSpecDirectory(const Text255& fileSpec) {
     std::string_view text = fileSpec.View();
     size_t end = text.find_last_of("\\:");
     return end == std::string_view::npos ? Text255() : Text255(text.substr(0, end + 1));
+}
+
+bool IsSameHostFile(const HostFile& a, const HostFile& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+// A later find replaces the node's file. Two filespecs that find one file (*.* and *.TXT, or
+// two spellings of a folder) are no loss; two files under one 8.3 name are: only the later
+// one reaches the archive.
+void NoteReplacedHost(const FileNode& node, const HostFile* later) {
+    FileList& list = fileList;
+    auto earlier = list.hostFiles.find(&node);
+    if (later != nullptr && earlier != list.hostFiles.end() &&
+        !IsSameHostFile(earlier->second, *later)) {
+        WriteDiagnostic("zekpak: " + earlier->second.hostPath + " and " + later->hostPath +
+                        " are both " + std::string(node.FileName()) + ": only " + later->hostPath +
+                        " goes into the archive");
+        creatorStatus.nameShared = true;
+    }
+    if (later != nullptr) {
+        list.hostFiles.insert_or_assign(&node, *later);
+    } else if (earlier != list.hostFiles.end()) {
+        list.hostFiles.erase(earlier);
+    }
 }
 
 void TakeFound(FileNode& node, const Text255& dirPath, const FoundEntry& found) {
@@ -47,6 +73,11 @@ bool NameBefore(std::string_view a, std::string_view b) {
 void BuildFileList() {
     const CreatorSettings& settings = creatorSettings;
     fileList = {};
+    // A link under the archive's name is replaced by the new archive, and what it leads to
+    // is left as it is: that file is an input like any other.
+    HostFile archive;
+    bool archiveLocated =
+        !IsLink(settings.archiveName.View()) && LocateFile(settings.archiveName.View(), archive);
     for (uint16_t i = 0; i < settings.fileSpecCount; ++i) {
         const Text255& fileSpec = settings.fileSpecs[i];
         Text255 dir = UpperText(FileSpecDirectory(fileSpec));
@@ -54,18 +85,20 @@ void BuildFileList() {
         for (uint16_t result = FindFirst(fileSpec.View(), listedAttributes, search); result == 0;
              result = FindNext(search)) {
             Text255 fullName = dir + search.found.name;
+            HostFile hostFile;
+            bool located = LocateFile(fullName.View(), hostFile);
             // The archive by name (both sides fully expanded), and by identity: a link to it
             // or another spelling of its path.
             if (MatchFileSpec(fullName, settings.archiveName) ||
-                SameFile(fullName.View(), settings.archiveName.View())) {
+                (archiveLocated && located && IsSameHostFile(hostFile, archive))) {
                 continue;
             }
-            InsertFileNode(dir, search.found);
+            InsertFileNode(dir, search.found, located ? &hostFile : nullptr);
         }
     }
 }
 
-void InsertFileNode(const Text255& dirPath, const FoundEntry& found) {
+void InsertFileNode(const Text255& dirPath, const FoundEntry& found, const HostFile* hostFile) {
     FileList& list = fileList;
     MemBlock block = nullptr;
     if (AllocBlock(block, sizeof(FileNode)) != 0) {
@@ -76,6 +109,10 @@ void InsertFileNode(const Text255& dirPath, const FoundEntry& found) {
     node->nameLength = static_cast<uint8_t>(std::min<size_t>(found.name.size(), 12));
     std::copy_n(found.name.begin(), node->nameLength, node->nameChars.begin());
     std::string_view name = node->FileName();
+
+    if (hostFile != nullptr) {
+        list.hostFiles.insert_or_assign(node, *hostFile);
+    }
 
     // The place is the one a walk from the head finds; the list is strictly ascending, so
     // a name after the last node's goes straight to the end.
@@ -96,7 +133,9 @@ void InsertFileNode(const Text255& dirPath, const FoundEntry& found) {
                                                                                    : list.first;
     for (;;) {
         if (cur->FileName() == name) {
-            // The file found later replaces the one found earlier.
+            // The file found later replaces the one found earlier; the new node never was.
+            list.hostFiles.erase(node);
+            NoteReplacedHost(*cur, hostFile);
             TakeFound(*cur, dirPath, found);
             FreeBlock(block);
             return;

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
+#include "platform/dos_files.h"
 #include "platform/dos_search.h"
 #include "shared/text255.h"
 
@@ -34,15 +36,24 @@ struct FileList {
     FileNode* first = nullptr;  // the smallest name; nullptr while empty
     FileNode* last = nullptr;   // the greatest name: searches come sorted, so most go here
     uint32_t nodeCount = 0;
+    // Where each node's file stands on the host, for the nodes whose file could be located.
+    // Kept here and not in the nodes: a node's block keeps the size that decides how many
+    // files fit in memory.
+    std::unordered_map<const FileNode*, HostFile> hostFiles;
 };
 extern FileList fileList;
 
 // Whether name a comes before b: byte by byte as unsigned bytes, a prefix first.
 bool NameBefore(std::string_view a, std::string_view b);
 // Every file that a filespec of creatorSettings finds with mask 23h, in filespec order,
-// less the archive itself (by name and by device and inode). A node that cannot be had
+// less the archive itself (by name, and by device and inode unless the archive's name is a
+// link: the new archive replaces the link, not what it leads to). A node that cannot be had
 // ends the program through HaltWithError.
 void BuildFileList();
-// One found file under dirPath (upper case; more than 64 characters mark the node cut). A
-// name already listed takes the new directory, size, date and time; the new block is freed.
-void InsertFileNode(const Text255& dirPath, const FoundEntry& found);
+// One found file under dirPath (upper case; more than 64 characters mark the node cut), and
+// where it stands on the host when that is known. A name already listed takes the new
+// directory, size, date and time, and the new block is freed; when both finds are known and
+// are two files, a line on standard error names them and creatorStatus notes that the
+// earlier one is not archived.
+void InsertFileNode(const Text255& dirPath, const FoundEntry& found,
+                    const HostFile* hostFile = nullptr);

@@ -169,3 +169,52 @@ TEST(ZekpakArchive, SizesAreTheBytesFedNotTheListedSize) {
     EXPECT_EQ(extract.exitCode, 0) << extract.output;
     EXPECT_EQ(out.Read("VERSION.TXT"), content);
 }
+
+// One 8.3 name for two host files: the later find is archived, a line on standard error
+// names both, and the exit code says that a listed file is missing. One file found twice,
+// by two filespecs or through two spellings of its folder, is no loss and no warning.
+TEST(ZekpakArchive, TwoFilesUnderOneNameAreNamedOnStandardError) {
+    struct SharedNameCase {
+        std::string name;
+        std::vector<std::string> fileSpecs;
+        std::string errors;
+        int exitCode;
+        std::string archived;  // what LONGNA~1.TXT holds in the archive
+    };
+    const std::string one = "the first long name, the first long name";
+    const std::string two = "the second long name";
+    const SharedNameCase cases[] = {
+        {"two folders",
+         {"d1\\*.*", "d2\\*.*"},
+         "zekpak: d1/longname-one.txt and d2/longname-two.txt are both LONGNA~1.TXT: only "
+         "d2/longname-two.txt goes into the archive\n",
+         1,
+         two},
+        {"the other order",
+         {"d2\\*.*", "d1\\*.*"},
+         "zekpak: d2/longname-two.txt and d1/longname-one.txt are both LONGNA~1.TXT: only "
+         "d1/longname-one.txt goes into the archive\n",
+         1,
+         one},
+        {"one file by two filespecs", {"d1\\*.*", "d1\\*.TXT"}, "", 0, one},
+        {"one folder spelled two ways", {"d1\\*.*", ".\\D1\\..\\d1\\LONGNA~1.TXT"}, "", 0, one},
+    };
+    for (const SharedNameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.Write("d1/longname-one.txt", one);
+        dir.Write("d2/longname-two.txt", two);
+        std::vector<std::string> args = {"ARC"};
+        args.insert(args.end(), c.fileSpecs.begin(), c.fileSpecs.end());
+        RunResult run = RunProgram(zekpakPath, args, "", dir.Path());
+        EXPECT_EQ(run.output, banner + "Processing LONGNA~1.TXT ... done (compression = " +
+                                  (c.archived == one ? "13" : " 0") + "%)\r\n");
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        TempDir out;
+        out.Write("ARC.ZEK", dir.Read("ARC.ZEK"));
+        RunResult extract = RunProgram(UNZEK_PATH, {"ARC.ZEK"}, "", out.Path());
+        EXPECT_EQ(extract.exitCode, 0) << extract.output;
+        EXPECT_EQ(out.Read("LONGNA~1.TXT"), c.archived);
+    }
+}

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "creator_fixture.h"
 
 class ArchiveOutputTest : public CreatorTest {};
@@ -22,10 +26,10 @@ TEST_F(ArchiveOutputTest, AFullBufferIsWrittenAtOnce) {
         for (size_t i = 0; i < c.bytes; ++i) {
             PutArchiveByte(static_cast<uint8_t>(i));
         }
-        EXPECT_EQ(dir.Read("OUT.ZEK").size(), c.onDiskBeforeFlush);
+        EXPECT_EQ(ArchiveBytes().size(), c.onDiskBeforeFlush);
         EXPECT_EQ(archiveOutput.archivePos, c.bytes - c.onDiskBeforeFlush + 1);
         FlushArchiveBuffer();
-        std::string written = dir.Read("OUT.ZEK");
+        std::string written = ArchiveBytes();
         ASSERT_EQ(written.size(), c.bytes);
         for (size_t i = 0; i < c.bytes; ++i) {
             ASSERT_EQ(static_cast<uint8_t>(written[i]), static_cast<uint8_t>(i)) << i;
@@ -45,7 +49,43 @@ TEST_F(ArchiveOutputTest, AnEmptyFlushLeavesThePositionAlone) {
     ASSERT_EQ(GetFilePosition(archiveOutput.archiveFile, after), 0);
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 1);
-    EXPECT_EQ(dir.Read("OUT.ZEK").size(), 1u);
+    EXPECT_EQ(ArchiveBytes().size(), 1u);
+}
+
+// Within a code stream the limit is checked per block: a block that ends exactly at it is
+// written, one that would pass it is not, and neither is any block after it, even one that
+// would fit in the room left.
+TEST_F(ArchiveOutputTest, ACodeStreamIsDroppedFromTheBlockThatWouldPassTheSizeLimit) {
+    struct LimitCase {
+        int32_t room;  // bytes between the stream's start and the limit
+        size_t bytes;
+        bool dropped;
+        size_t written;
+    };
+    const LimitCase cases[] = {
+        {10240, 10240, false, 10240},  // a full block that ends at the limit
+        {10239, 10240, true, 0},
+        {15000, 14000, false, 14000},  // the flush at the end fits
+        {15000, 15001, true, 10240},   // the flush at the end does not
+        {15000, 20480, true, 10240},   // the second block does not
+        {15000, 20490, true, 10240},   // nor does the flush after it, small as it is
+        {0, 0, false, 0},
+    };
+    const std::string before = "PK!";
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.room << " " << c.bytes);
+        StartArchive();
+        WriteArchiveBlock(reinterpret_cast<const uint8_t*>(before.data()), 3);
+        SetFileSizeLimit(3 + c.room);
+        BeginCodeStream(3);
+        for (size_t i = 0; i < c.bytes; ++i) {
+            PutArchiveByte(static_cast<uint8_t>(i));
+        }
+        FlushArchiveBuffer();
+        EXPECT_EQ(EndCodeStream(), c.dropped);
+        EXPECT_EQ(archiveOutput.archivePos, 1);
+        EXPECT_EQ(ArchiveBytes().size(), 3 + c.written);
+    }
 }
 
 // Each 10240-byte buffer takes 641 paragraphs; the tables 992 and 2561.
@@ -76,6 +116,21 @@ TEST_F(ArchiveOutputTest, EnoughMemoryForBuffersAndTables) {
     FreeVoraviTables();
     EXPECT_EQ(archiveOutput.sourceBuffer, nullptr);
     EXPECT_EQ(voraviTables.dictionary, nullptr);
+}
+
+// The finished archive cannot take the name of a folder made there meanwhile: the program
+// stops with the rename's DOS error (5, access denied), and the new archive goes with it.
+TEST_F(ArchiveOutputTest, AFailedRenameOfTheFinishedArchiveStopsWithItsErrorNumber) {
+    StartArchive();
+    PutArchiveByte(1);
+    FlushArchiveBuffer();
+    dir.MakeDir("OUT.ZEK/SUB");
+    EXPECT_EXIT(CloseArchiveFile(), testing::ExitedWithCode(5), "");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"OUT.ZEK"}) << "the folder alone";
 }
 
 TEST_F(ArchiveOutputTest, AnArchiveInAMissingDirectoryCannotBeCreated) {

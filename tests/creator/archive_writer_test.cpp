@@ -66,7 +66,7 @@ protected:
         FeedInputFile();
         FinishEntry(node);
         CloseInputFile();
-        return dir.Read("OUT.ZEK");
+        return ArchiveBytes();
     }
 };
 
@@ -146,7 +146,7 @@ TEST_F(ArchiveWriterTest, AStoredCopyThatDiffersRewritesTheHeader) {
         FinishEntry(node);
         CloseInputFile();
         std::string copied = later.substr(0, std::min(c.fedSize, c.copySize));
-        std::string archive = dir.Read("OUT.ZEK");
+        std::string archive = ArchiveBytes();
         ASSERT_EQ(archive.size(), 35u + copied.size());
         EXPECT_EQ(Get16(archive, 8), 0);
         EXPECT_EQ(Get32(archive, 14), Crc32Of(copied));
@@ -207,7 +207,7 @@ TEST_F(ArchiveWriterTest, CentralDirectoryStopsAtWhatIsNoEntry) {
     std::string junk = "PK\x03\x04" + std::string(22, '\0') + "\xFF\xFF" + std::string(2, '\0');
     WriteArchiveBlock(reinterpret_cast<const uint8_t*>(junk.data()),
                       static_cast<uint16_t>(junk.size()));
-    size_t centralStart = dir.Read("OUT.ZEK").size();
+    size_t centralStart = ArchiveBytes().size();
     WriteCentralDirectory();
     CloseArchiveFile();
     std::string archive = dir.Read("OUT.ZEK");

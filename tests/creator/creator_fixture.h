@@ -1,7 +1,7 @@
 // Drives zekpak's parts through the operations its driver calls, in a temp folder: the
 // machine and every program-wide state are reset, the buffers and tables obtained and the
-// archive OUT.ZEK created. Also a plain reader of Voravi code streams, to check streams by
-// their codes and to decode them.
+// archive OUT.ZEK created (under its temporary name until CloseArchiveFile). Also a plain reader of
+// Voravi code streams, to check streams by their codes and to decode them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,7 +47,23 @@ protected:
     }
     std::string EndStream() {
         VoraviByte(-1);
-        return dir.Read("OUT.ZEK");
+        return ArchiveBytes();
+    }
+    // What the open archive holds so far, read through its handle, whose position is kept:
+    // until CloseArchiveFile it stands under a temporary name.
+    std::string ArchiveBytes() {
+        FileHandle file = archiveOutput.archiveFile;
+        int32_t position = 0;
+        EXPECT_EQ(GetFilePosition(file, position), 0);
+        EXPECT_EQ(SeekFile(file, 0), 0);
+        std::string bytes;
+        uint8_t block[4096];
+        uint16_t got = 0;
+        while (ReadFile(file, block, sizeof block, got) == 0 && got > 0) {
+            bytes.append(reinterpret_cast<const char*>(block), got);
+        }
+        EXPECT_EQ(SeekFile(file, position), 0);
+        return bytes;
     }
     std::string Compress(std::string_view data) {
         BeginStream();

@@ -97,6 +97,27 @@ TEST_F(FileListTest, ALaterFindReplacesAnEarlierOne) {
     EXPECT_EQ(node.fileTime, 0x0202);
 }
 
+// Where each file stands is kept beside the list, one per node: a later find of the same
+// file is no loss, one of another file under the name is noted; a find that could not be
+// located proves nothing either way.
+TEST_F(FileListTest, ALaterFindOfAnotherFileUnderTheNameIsNoted) {
+    const HostFile first{"a/readme.txt", 1, 10};
+    const HostFile again{"A/./readme.txt", 1, 10};
+    const HostFile other{"b/readme.txt", 1, 11};
+    InsertFileNode("A\\", Found("README.TXT"), &first);
+    InsertFileNode("A\\", Found("OTHER.TXT"));
+    InsertFileNode(".\\A\\", Found("README.TXT"), &again);
+    EXPECT_FALSE(creatorStatus.nameShared);
+    InsertFileNode("C:\\", Found("README.TXT"));
+    EXPECT_FALSE(creatorStatus.nameShared);
+    InsertFileNode("A\\", Found("README.TXT"), &first);
+    InsertFileNode("B\\", Found("README.TXT"), &other);
+    EXPECT_TRUE(creatorStatus.nameShared);
+    ASSERT_EQ(ListedNames(), (std::vector<std::string>{"OTHER.TXT", "README.TXT"}));
+    ASSERT_EQ(fileList.hostFiles.size(), 1u) << "the README node's file alone";
+    EXPECT_EQ(fileList.hostFiles.at(fileList.last).hostPath, "b/readme.txt");
+}
+
 TEST_F(FileListTest, ADirectoryBeyond64CharactersIsMarkedCut) {
     std::string dir64(63, 'D');
     dir64 += '\\';

@@ -131,7 +131,7 @@ protected:
         WriteLocalHeader(node);
         FeedInputFile();
         CloseInputFile();
-        return dir.Read("OUT.ZEK").substr(30 + name.size());
+        return ArchiveBytes().substr(30 + name.size());
     }
 };
 
