@@ -1,9 +1,12 @@
 // The per-input reset and the single-entry run of unzek's fuzz targets.
 #include "extractor_harness.h"
 
-#include "extractor/archive_walk.h"
+#include "extractor/archive_reader.h"
 #include "extractor/bit_stream.h"
-#include "extractor/entry_output.h"
+#include "extractor/entry_io.h"
+#include "extractor/extract_entry.h"
+#include "extractor/extractor_settings.h"
+#include "extractor/stops.h"
 #include "extractor/test_hooks.h"
 #include "extractor/unzek_driver.h"
 #include "harness.h"

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "extractor/bit_stream.h"
-#include "extractor/entry_output.h"
+#include "extractor/entry_io.h"
+#include "extractor/extract_entry.h"
 #include "extractor_harness.h"
 #include "harness.h"
 

@@ -13,7 +13,10 @@
 #include <map>
 #include <string>
 
+#include "extractor/archive_reader.h"
 #include "extractor/archive_walk.h"
+#include "extractor/extractor_settings.h"
+#include "extractor/stops.h"
 #include "extractor/unzek_driver.h"
 #include "extractor_harness.h"
 #include "harness.h"

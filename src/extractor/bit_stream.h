@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "extractor/entry_output.h"
+#include "extractor/entry_io.h"
 
 struct BitStream {
     bool restartPending = true;  // the next ReadBits fetches a fresh byte first

@@ -1,13 +1,14 @@
 // The reset of unzek's program-wide state for tests and fuzz harnesses.
 #include "extractor/test_hooks.h"
 
-#include "extractor/archive_walk.h"
+#include "extractor/archive_reader.h"
 #include "extractor/bit_stream.h"
-#include "extractor/entry_output.h"
+#include "extractor/entry_io.h"
+#include "extractor/extractor_settings.h"
+#include "extractor/stops.h"
 #include "extractor/unimplode.h"
 #include "extractor/unreduce.h"
 #include "extractor/unshrink.h"
-#include "extractor/unzek_driver.h"
 #include "extractor/window.h"
 
 void ResetExtractorState() {

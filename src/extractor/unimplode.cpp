@@ -3,9 +3,8 @@
 
 #include <cstring>
 
-#include "extractor/archive_walk.h"
-#include "extractor/entry_output.h"
-#include "extractor/unzek_driver.h"
+#include "extractor/archive_reader.h"
+#include "extractor/stops.h"
 #include "extractor/window.h"
 #include "platform/console.h"
 

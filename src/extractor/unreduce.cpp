@@ -3,9 +3,8 @@
 
 #include <cstring>
 
-#include "extractor/archive_walk.h"
+#include "extractor/archive_reader.h"
 #include "extractor/bit_stream.h"
-#include "extractor/entry_output.h"
 #include "extractor/window.h"
 
 UnreduceTables unreduceTables;
@@ -131,7 +130,7 @@ void Unreduce() {
     }
     uint8_t last = 0;
     BitCursor bits = BitCursor::Load();
-    ReducedExpansion expansion = reducedExpansion;
+    ReducedExpansion expansion{};  // no DLE sequence open as the bytes begin
     WindowCursor output = WindowCursor::Load();
     // The entry ends with the data: no byte is written that they did not produce.
     while (output.Count() < size) {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "extractor/bit_stream.h"
-#include "extractor/entry_output.h"
-#include "extractor/unzek_driver.h"
+#include "extractor/entry_io.h"
+#include "extractor/stops.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
@@ -45,27 +45,6 @@ static_assert(initialFreeList[0] == 257 && initialFreeList[7934] == 8191);
     WriteConsole(NumberText(codeCount, 0).View());
     WriteConsole(")!\r\n");
     ExitProgram(128);
-}
-
-// Most strings are short, and their bytes were stored one at a time just before: a wide
-// load of them would wait for those stores, so they are moved byte by byte, straight into
-// the output buffer where it has room.
-inline void WriteString(const uint8_t* string, size_t length) {
-    OutputWriter& writer = outputWriter;
-    if (length > 32 || writer.outputPos + length > outputBufferSize + 1u) {
-        PutOutputBytes(string, length);
-        return;
-    }
-    uint8_t* out = writer.outputBuffer + writer.outputPos - 1;
-    for (size_t i = 0; i < length; ++i) {
-        out[i] = string[i];
-    }
-    writer.outputPos = static_cast<uint16_t>(writer.outputPos + length);
-    writer.outputCount = static_cast<int32_t>(static_cast<uint32_t>(writer.outputCount) +
-                                              static_cast<uint32_t>(length));
-    if (writer.outputPos > outputBufferSize) {
-        FlushOutputBuffer();
-    }
 }
 
 void WarnControlCode() {
@@ -220,7 +199,7 @@ void Unshrink() {
         }
         first = codeByte[code];
         *--at = first;
-        WriteString(at, static_cast<size_t>(stringEnd - at));
+        PutOutputBytes(at, static_cast<size_t>(stringEnd - at));
         UnshrinkAddCode(previous, first);
         previous = current;
     }

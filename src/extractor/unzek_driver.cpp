@@ -1,20 +1,19 @@
 // The unzek program from start to end.
 #include "extractor/unzek_driver.h"
 
+#include "extractor/archive_reader.h"
 #include "extractor/archive_walk.h"
-#include "extractor/entry_output.h"
+#include "extractor/entry_io.h"
+#include "extractor/extractor_settings.h"
+#include "extractor/stops.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/dos_directory.h"
 #include "platform/dos_machine.h"
 #include "platform/dos_search.h"
 #include "platform/program_end.h"
-#include "shared/dos_result.h"
 #include "shared/filename.h"
 #include "shared/mem_block.h"
-
-ExtractorSettings extractorSettings;
-ExtractorStatus extractorStatus;
 
 namespace {
 
@@ -101,22 +100,6 @@ void ShowUsage() {
     WriteConsole("If no filespecs are entered, *.* is assumed.\r\n");
     WriteConsole("\r\n");
     ExitProgram(0);
-}
-
-void FatalError(const Text255& message) {
-    WriteConsole("\r\n");
-    WriteConsoleName(message.View());
-    WriteConsole("\r\nReturning to DOS\r\n\r\n");
-    ExitProgram(128);
-}
-
-bool ReportFileResult(uint16_t result) {
-    if (result == 0) {
-        return true;
-    }
-    WriteConsole(DosResultText(result).View());
-    WriteConsole("\r\n");
-    return false;
 }
 
 void AllocateIoBuffers() {

@@ -21,6 +21,10 @@ void SetFileSizeLimit(int32_t bytes) {
     diskFaults.fileSizeLimit = bytes;
 }
 
+void RestartConsole() {
+    ForgetConsoleLine();
+}
+
 uint64_t FileReadsMade() {
     return diskFaults.readsMade;
 }

@@ -12,6 +12,9 @@ void SetArenaParagraphs(uint16_t paragraphs);
 void SetDiskSpace(int64_t bytes);
 void SetReadsBeforeFailure(int64_t bytes);
 void SetFileSizeLimit(int32_t bytes);
+// The console forgets the line it holds and looks at standard output afresh at its next
+// write: for a test that runs a statement in a child process with standard output captured.
+void RestartConsole();
 // How many block reads of files were made since the machine was reset.
 uint64_t FileReadsMade();
 // Frees every block, closes every handle, forgets the console line and the directory

@@ -1,11 +1,13 @@
-// unzek on reduced and imploded entries as a user runs it: the decoders' fatal stops, and
-// imploded entries of the first writers, whose shortest copy follows the dictionary size.
+// unzek's decoders as a user meets them: their fatal stops, and imploded entries of the first
+// implode writers, whose shortest copy follows the dictionary size.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/archive_builder.h"
+#include "support/implode_stream.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -15,9 +17,6 @@ const std::string unzekPath = UNZEK_PATH;
 const std::string unzekBanner =
     "\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n"
     "Version 1.0 of 2026-12-22\r\n\r\n";
-
-constexpr uint16_t flag8k = 0x0002;
-constexpr uint16_t flagLiteralTree = 0x0004;
 
 std::string Hex(uint32_t value) {
     char text[16];
@@ -37,127 +36,138 @@ EntrySpec Imploded(const std::string& name, uint16_t flags, const std::string& d
     return spec;
 }
 
-void PutCode(BitWriter& bits, uint32_t code, unsigned bitLength) {
-    for (unsigned p = bitLength; p-- > 0;) {
-        bits.Put((code >> p) & 1u, 1);  // most significant bit first
-    }
+std::string CrcWarning(const std::string& stored, const std::string& calculated) {
+    return "WARNING: File A.TXT fails CRC check!\r\n   Stored CRC = " + Hex(Crc32Of(stored)) +
+           "   Calculated CRC = " + Hex(Crc32Of(calculated)) + "\r\n";
 }
 
-// "abc" and a copy of the shortest length from 3 back, over trees in which every symbol has
-// a code of the full width (s gets 63 - s of 6 bits, literals 255 - s of 8 bits): "abcab" or
-// "abcabc" by the rule.
-std::string AbcAndShortestCopy(uint16_t flags) {
-    bool literalTree = (flags & flagLiteralTree) != 0;
+std::string Shrunk(const std::vector<std::pair<uint32_t, unsigned>>& codes) {
     BitWriter bits;
-    if (literalTree) {
-        bits.Put(15, 8);  // 16 bytes: 256 literals of 8 bits
-        for (int i = 0; i < 16; ++i) {
-            bits.Put(0xF7, 8);
-        }
+    for (const auto& [value, width] : codes) {
+        bits.Put(value, width);
     }
-    for (int tree = 0; tree < 2; ++tree) {
-        bits.Put(3, 8);  // 4 bytes: 64 symbols of 6 bits
-        for (int i = 0; i < 4; ++i) {
-            bits.Put(0xF5, 8);
-        }
-    }
-    for (char c : std::string("abc")) {
-        bits.Put(1, 1);  // a literal
-        if (literalTree) {
-            PutCode(bits, 255u - static_cast<uint8_t>(c), 8);
-        } else {
-            bits.Put(static_cast<uint8_t>(c), 8);
-        }
-    }
-    bits.Put(0, 1);                              // a copy
-    bits.Put(2, (flags & flag8k) != 0 ? 7 : 6);  // distance 3: low bits 2
-    PutCode(bits, 63, 6);                        // high bits 0
-    PutCode(bits, 63, 6);                        // length symbol 0
     return bits.Bytes();
 }
 
+const std::string badCodeStop =
+    "\r\nBad Shannon-Fano code encountered in file!\r\nReturning to DOS\r\n\r\n";
+
 }  // namespace
 
-TEST(UnzekCommandLine, AmbiguousTreeStopsWithExitCode128) {
-    TempDir dir;
-    // One description byte: three symbols of bit length 1.
-    dir.Write("ARC.ZEK", ArchiveBuilder()
-                             .Entry(Imploded("A.TXT", 0, std::string("\x00\x20", 2), "0123456789"))
-                             .Bytes());
-    RunResult run = RunProgram(unzekPath, {"ARC.ZEK"}, "", dir.Path());
-    EXPECT_EQ(run.output, unzekBanner +
-                              "Extracting: A.TXT ... 50%\r\n"
-                              "\r\n"
-                              "Ambiguous Shannon-Fano decode tree encountered!\r\n"
-                              "Returning to DOS\r\n"
-                              "\r\n");
-    EXPECT_EQ(run.exitCode, 128);
+// Invalid data stop the program with the decoder's message; the percentage of the last
+// byte read stands on the line the stop breaks.
+TEST(UnzekCommandLine, InvalidDataStopWithExitCode128) {
+    struct StopCase {
+        const char* what;
+        uint16_t method, flags;
+        std::string data;
+        std::string console;  // after "Extracting: A.TXT ..."
+    };
+    const StopCase cases[] = {
+        {"an imploded tree of three symbols of bit length 1", 6, 0, std::string("\x00\x20", 2),
+         " 50%\r\n\r\nAmbiguous Shannon-Fano decode tree encountered!\r\n"
+         "Returning to DOS\r\n\r\n"},
+        // Length and distance trees of one symbol each, code 00; then a copy whose distance
+        // code begins with a 1 bit (bit 7 of the last byte, after the flag and 6 low bits).
+        {"an imploded code that the tree does not have", 6, 0,
+         std::string("\x00\x01\x00\x01\x80", 5), " 80%\r\n" + badCodeStop},
+        // The first code 257 is taken raw; the next code added is 257 below itself.
+        {"a shrunk cycle of parent links", 1, 0, Shrunk({{257, 9}, {65, 9}, {257, 9}}),
+         " 75%\r\nStack Overflow (8192)!\r\n"},
+        // The first code 300 becomes the parent of 257; 300 itself was never defined.
+        {"a shrunk walk that meets a free code", 1, 0, Shrunk({{300, 9}, {65, 9}, {257, 9}}),
+         " 75%\r\nInvalid code encountered!\r\nReturning to DOS\r\n\r\n"},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        EntrySpec spec = Imploded("A.TXT", c.flags, c.data, "0123456789");
+        spec.method = c.method;
+        dir.Write("ARC.ZEK", ArchiveBuilder().Entry(spec).Stored("B.TXT", "b").Bytes());
+        RunResult run = RunProgram(unzekPath, {"ARC.ZEK"}, "", dir.Path());
+        EXPECT_EQ(run.output, unzekBanner + "Extracting: A.TXT ..." + c.console);
+        EXPECT_EQ(run.exitCode, 128);
+        EXPECT_FALSE(dir.Exists("B.TXT"));
+    }
 }
 
-TEST(UnzekCommandLine, BadCodeStopsWithExitCode128) {
-    TempDir dir;
-    // Length and distance trees of one symbol each, code 00; then a copy whose distance
-    // code begins with a 1 bit (bit 7 of the last byte, after the flag and 6 low bits).
-    dir.Write("ARC.ZEK",
-              ArchiveBuilder()
-                  .Entry(Imploded("A.TXT", 0, std::string("\x00\x01\x00\x01\x80", 5), "0123456789"))
-                  .Bytes());
-    RunResult run = RunProgram(unzekPath, {"ARC.ZEK"}, "", dir.Path());
-    EXPECT_EQ(run.output, unzekBanner +
-                              "Extracting: A.TXT ... 80%\r\n"
-                              "\r\n"
-                              "Bad Shannon-Fano code encountered in file!\r\n"
-                              "Returning to DOS\r\n"
-                              "\r\n");
-    EXPECT_EQ(run.exitCode, 128);
-}
-
-TEST(UnzekCommandLine, ImplodedEntriesOfEitherMinimumMatchRuleExtract) {
+// Nothing in an entry says which rule wrote it. Where flag bits 1 and 2 differ, a reading
+// with the later rule that fails its CRC check or meets a bad code is followed by one with
+// the old rule, from the entry's first compressed byte (an entry stands before it); when that
+// fails too, the later rule's bytes, CRC warning or bad-code stop stand. The walk then goes
+// on behind the entry.
+TEST(UnzekCommandLine, ImplodedEntriesAreReadWithEitherRuleForTheShortestCopy) {
     struct Case {
         const char* what;
         uint16_t flags;
-        std::string content;
+        std::string data;
+        std::string content;  // what the entry's CRC-32 and size are taken from
+        std::string console;  // of A.TXT, after "Extracting: A.TXT ..."
+        std::string written;  // A.TXT afterwards
+        std::string errors;
+        int exitCode;
     };
+    const std::string neitherShort =
+        "unzek: A.TXT: not intact: its data end after 5 of its 6 bytes\n";
+    BitWriter oldReadingMeetsABadCode;
+    {
+        // The old rule's shorter copies need one element more than the data hold: its
+        // literal, read past the end, is no literal, and the later rule's bytes stand.
+        PutDescription(oldReadingMeetsABadCode, {0x01});  // one literal, 0, with the code 00
+        PutFlat64(oldReadingMeetsABadCode);
+        PutFlat64(oldReadingMeetsABadCode);
+        for (int i = 0; i < 7; ++i) {
+            oldReadingMeetsABadCode.Put(1, 1);
+            PutCode(oldReadingMeetsABadCode, 0, 2);
+        }
+        PutCopy(oldReadingMeetsABadCode, 1, 0, false);  // 40 bits of elements: no filler
+    }
     const Case cases[] = {
-        {"8K, two trees, old rule (shortest copy 3)", flag8k, "abcabc"},
-        {"8K, two trees, later rule (shortest copy 2)", flag8k, "abcab"},
-        {"4K, three trees, old rule (shortest copy 2)", flagLiteralTree, "abcab"},
-        {"4K, three trees, later rule (shortest copy 3)", flagLiteralTree, "abcabc"},
+        {"8K, two trees, old rule (shortest copy 3)", flag8k, AbcAndShortestCopy(flag8k), "abcabc",
+         " done\r\n", "abcabc", "", 0},
+        {"8K, two trees, later rule (shortest copy 2)", flag8k, AbcAndShortestCopy(flag8k), "abcab",
+         " done\r\n", "abcab", "", 0},
+        {"4K, three trees, old rule (shortest copy 2)", flagLiteralTree,
+         AbcAndShortestCopy(flagLiteralTree), "abcab", " done\r\n", "abcab", "", 0},
+        {"4K, three trees, later rule (shortest copy 3)", flagLiteralTree,
+         AbcAndShortestCopy(flagLiteralTree), "abcabc", " done\r\n", "abcabc", "", 0},
+        {"8K, two trees, matching neither: the later rule's bytes, one short", flag8k,
+         AbcAndShortestCopy(flag8k), "abcabd",
+         " 94%\r\n" + CrcWarning("abcabd", "abcab") + " done\r\n", "abcab", neitherShort, 1},
+        {"4K, three trees, matching neither", flagLiteralTree, AbcAndShortestCopy(flagLiteralTree),
+         "abcaz", " 91%\r\n" + CrcWarning("abcaz", "abcabc") + " done\r\n", "abcabc", "", 1},
+        {"flags that agree are read once", flag8k | flagLiteralTree,
+         AbcAndShortestCopy(flag8k | flagLiteralTree), "abcab",
+         " 91%\r\n" + CrcWarning("abcab", "abcabc") + " done\r\n", "abcabc", "", 1},
+        {"matching neither; the old reading meets a bad code", flagLiteralTree,
+         oldReadingMeetsABadCode.Bytes(), std::string(10, 'x'),
+         " 94%\r\n" +
+             CrcWarning(std::string(10, 'x'), std::string(7, '\0') + std::string(3, '\0')) +
+             " done\r\n",
+         std::string(10, '\0'), "", 1},
+        {"the later rule reads on into a bad code; the old rule is right", flag8k,
+         AbcabcOfTheFirstWriters({{0, 1}, {0, 7}, {1, 1}}), "abcabc", " done\r\n", "abcabc", "", 0},
+        {"a bad code that either rule meets stops where the later rule meets it", flag8k,
+         // Trees of one symbol each, code 00; a copy: flag 0, 7 low bits 0, and a distance
+         // code that begins with 1.
+         std::string("\x00\x01\x00\x01\x00\x01", 6), "0123456789", " 83%\r\n" + badCodeStop, "", "",
+         128},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        dir.Write("ARC.ZEK",
-                  ArchiveBuilder()
-                      .Entry(Imploded("A.TXT", c.flags, AbcAndShortestCopy(c.flags), c.content))
-                      .Stored("B.TXT", "next")
-                      .Bytes());
+        dir.Write("ARC.ZEK", ArchiveBuilder()
+                                 .Stored("FIRST.TXT", std::string(100, 'f'))
+                                 .Entry(Imploded("A.TXT", c.flags, c.data, c.content))
+                                 .Stored("B.TXT", "next")
+                                 .Bytes());
         RunResult run = RunProgram(unzekPath, {"ARC.ZEK"}, "", dir.Path());
-        EXPECT_EQ(run.output,
-                  unzekBanner + "Extracting: A.TXT ... done\r\nExtracting: B.TXT ... done\r\n");
-        EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(dir.Read("A.TXT"), c.content);
-        EXPECT_EQ(dir.Read("B.TXT"), "next");
+        std::string after = c.exitCode == 128 ? "" : "Extracting: B.TXT ... done\r\n";
+        EXPECT_EQ(run.output, unzekBanner + "Extracting: FIRST.TXT ... done\r\n" +
+                                  "Extracting: A.TXT ..." + c.console + after);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(dir.Read("A.TXT"), c.written);
+        EXPECT_EQ(dir.Exists("B.TXT"), c.exitCode != 128);
     }
-}
-
-TEST(UnzekCommandLine, ImplodedEntryMatchingNeitherRuleKeepsTheLaterRulesBytes) {
-    TempDir dir;
-    // 16 compressed bytes. The later rule makes "abcab"; one filler 0 bit then begins a copy
-    // whose fields the data cannot give, so the entry ends there, one byte short.
-    const std::string laterRule("abcab");
-    dir.Write("ARC.ZEK", ArchiveBuilder()
-                             .Entry(Imploded("A.TXT", flag8k, AbcAndShortestCopy(flag8k), "abcabd"))
-                             .Stored("B.TXT", "next")
-                             .Bytes());
-    RunResult run = RunProgram(unzekPath, {"ARC.ZEK"}, "", dir.Path());
-    EXPECT_EQ(run.output, unzekBanner + "Extracting: A.TXT ... 94%\r\n" +
-                              "WARNING: File A.TXT fails CRC check!\r\n" +
-                              "   Stored CRC = " + Hex(Crc32Of("abcabd")) +
-                              "   Calculated CRC = " + Hex(Crc32Of(laterRule)) + "\r\n" +
-                              " done\r\n" + "Extracting: B.TXT ... done\r\n");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.errors, "unzek: A.TXT: not intact: its data end after 5 of its 6 bytes\n");
-    EXPECT_EQ(dir.Read("A.TXT"), laterRule);
-    EXPECT_EQ(dir.Read("B.TXT"), "next");
 }

@@ -290,30 +290,33 @@ TEST(UnzekCommandLine, AnOutputPathPastTheLimitIsNeverCut) {
     EXPECT_EQ(run.exitCode, 1);
 }
 
+// The packed date and time become the file's, taken as local time (UTC here); fields out of
+// range are brought into range.
 TEST(UnzekCommandLine, RestoresTheEntryDateAndTime) {
-    TempDir dir;
-    EntrySpec spec = Entry("A.TXT", 0, "a", "a");
-    spec.modDate = static_cast<uint16_t>(((2001 - 1980) << 9) | (2 << 5) | 3);
-    spec.modTime = static_cast<uint16_t>((4 << 11) | (5 << 5) | 3);  // 04:05:06
-    dir.Write("ARC.ZEK", ArchiveBuilder().Entry(spec).Bytes());
-    RunResult run = RunProgram(unzekPath, {"ARC.ZEK"}, "", dir.Path());
-    EXPECT_EQ(run.exitCode, 0);
-    struct stat info {};
-    ASSERT_EQ(stat(dir.PathOf("A.TXT").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mtime, 981173106);  // 2001-02-03 04:05:06 UTC
-}
-
-TEST(UnzekCommandLine, ImpossibleDatesAreBroughtIntoRange) {
-    TempDir dir;
-    EntrySpec spec = Entry("A.TXT", 0, "a", "a");
-    spec.modDate = static_cast<uint16_t>((10 << 9) | (0 << 5) | 0);  // 1990, month 0, day 0
-    spec.modTime = static_cast<uint16_t>((31 << 11) | (63 << 5) | 31);
-    dir.Write("ARC.ZEK", ArchiveBuilder().Entry(spec).Bytes());
-    RunResult run = RunProgram(unzekPath, {"ARC.ZEK"}, "", dir.Path());
-    EXPECT_EQ(run.exitCode, 0);
-    struct stat info {};
-    ASSERT_EQ(stat(dir.PathOf("A.TXT").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mtime, 631238398);  // 1990-01-01 23:59:58 UTC
+    struct DateCase {
+        const char* what;
+        uint16_t modDate, modTime;
+        time_t expected;
+    };
+    const DateCase cases[] = {
+        {"2001-02-03 04:05:06", ((2001 - 1980) << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3,
+         981173106},
+        {"1990, month 0, day 0, 31:63:62", (10 << 9) | (0 << 5) | 0, (31 << 11) | (63 << 5) | 31,
+         631238398},  // 1990-01-01 23:59:58
+    };
+    for (const DateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        EntrySpec spec = Entry("A.TXT", 0, "a", "a");
+        spec.modDate = c.modDate;
+        spec.modTime = c.modTime;
+        dir.Write("ARC.ZEK", ArchiveBuilder().Entry(spec).Bytes());
+        RunResult run = RunProgram(unzekPath, {"ARC.ZEK"}, "", dir.Path());
+        EXPECT_EQ(run.exitCode, 0);
+        struct stat info {};
+        ASSERT_EQ(stat(dir.PathOf("A.TXT").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mtime, c.expected);
+    }
 }
 
 TEST(UnzekCommandLine, ShrunkEntryWithAnUnknownControlCodeAsksForAKey) {
@@ -327,26 +330,6 @@ TEST(UnzekCommandLine, ShrunkEntryWithAnUnknownControlCodeAsksForAKey) {
                               "Press a key to continue ...\r\n done\r\n");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(dir.Read("A.TXT"), "AB");
-}
-
-TEST(UnzekCommandLine, ShrunkEntryWithACycleOverflowsTheStack) {
-    TempDir dir;
-    std::string stream = Shrunk({{257, 9}, {65, 9}, {257, 9}});
-    dir.Write("ARC.ZEK", ArchiveBuilder().Entry(Entry("A.TXT", 1, stream, "AB")).Bytes());
-    RunResult run = RunProgram(unzekPath, {"ARC.ZEK"}, "", dir.Path());
-    EXPECT_EQ(run.output, unzekBanner + "Extracting: A.TXT ... 75%\r\nStack Overflow (8192)!\r\n");
-    EXPECT_EQ(run.exitCode, 128);
-}
-
-TEST(UnzekCommandLine, ShrunkEntryWithAnInvalidCodeStops) {
-    TempDir dir;
-    std::string stream = Shrunk({{300, 9}, {65, 9}, {257, 9}});
-    dir.Write("ARC.ZEK", ArchiveBuilder().Entry(Entry("A.TXT", 1, stream, "AB")).Bytes());
-    RunResult run = RunProgram(unzekPath, {"ARC.ZEK"}, "", dir.Path());
-    EXPECT_EQ(run.output, unzekBanner +
-                              "Extracting: A.TXT ... 75%\r\nInvalid code encountered!\r\n"
-                              "Returning to DOS\r\n\r\n");
-    EXPECT_EQ(run.exitCode, 128);
 }
 
 TEST(UnzekCommandLine, HelpAndVersionAnswerAndEndNormally) {

@@ -1,4 +1,6 @@
 // unzek's buffered archive reader, its local headers and its frame, driven in-process.
+#include "extractor/archive_reader.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -6,11 +8,14 @@
 #include <cstdio>
 #include <string>
 
-#include "extractor/archive_walk.h"
+#include "extractor/extractor_settings.h"
+#include "extractor/stops.h"
 #include "extractor/unzek_driver.h"
 #include "platform/test_hooks.h"
 #include "support/archive_builder.h"
+#include "support/expect_stop.h"
 #include "support/extractor_fixture.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -24,14 +29,6 @@ std::string Pattern(size_t size) {
 
 int16_t PatternByte(size_t offset) {
     return static_cast<int16_t>(offset % 251);
-}
-
-// Standard output goes to `path` from here to the end of the process: for death tests.
-void OutputTo(const std::string& path) {
-    std::fflush(stdout);
-    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(file, STDOUT_FILENO);
-    close(file);
 }
 
 struct SkipCase {
@@ -149,23 +146,16 @@ TEST_F(ArchiveReaderTest, AnEndRecordFirstIsAnArchiveWithoutEntries) {
 }
 
 TEST_F(ArchiveReaderTest, AnEndRecordAfterAnEntryIsADamagedHeader) {
-    std::string path = dir.PathOf("out.txt");
     StartEntry(0, ArchiveBuilder().Stored("A", "a").WithoutCentralDirectory().Bytes() +
                       ArchiveBuilder().Bytes());
-    EXPECT_EXIT(
-        {
-            OutputTo(path);
-            ReadLocalHeader();
-            SkipForward(currentEntry.compressedSize);
-            ReadLocalHeader();
-        },
-        testing::ExitedWithCode(128), "");
-    EXPECT_EQ(dir.Read("out.txt"),
-              "\r\nMissing or invalid local file header in ENTRY.ZEK\r\nReturning to DOS\r\n\r\n");
+    EXPECT_TRUE(ReadLocalHeader());
+    SkipForward(currentEntry.compressedSize);
+    EXPECT_TRUE(StopsWith(
+        [] { ReadLocalHeader(); }, 128,
+        "\r\nMissing or invalid local file header in ENTRY.ZEK\r\nReturning to DOS\r\n\r\n"));
 }
 
 TEST_F(ArchiveReaderTest, TheIoBuffersNeedTwiceFiveHundredThirteenParagraphs) {
-    std::string path = dir.PathOf("out.txt");
     StartEntry(0, "");
     ResetDosMachine();
     SetArenaParagraphs(1026);
@@ -173,15 +163,9 @@ TEST_F(ArchiveReaderTest, TheIoBuffersNeedTwiceFiveHundredThirteenParagraphs) {
     EXPECT_NE(archiveReader.inputBuffer, nullptr);
     ResetDosMachine();
     SetArenaParagraphs(1025);
-    EXPECT_EXIT(
-        {
-            OutputTo(path);
-            AllocateIoBuffers();
-        },
-        testing::ExitedWithCode(128), "");
-    EXPECT_EQ(dir.Read("out.txt"),
-              "\r\nNot enough memory available to allocate I/O buffers!\r\n"
-              "Returning to DOS\r\n\r\n");
+    EXPECT_TRUE(StopsWith([] { AllocateIoBuffers(); }, 128,
+                          "\r\nNot enough memory available to allocate I/O buffers!\r\n"
+                          "Returning to DOS\r\n\r\n"));
 }
 
 TEST_F(ArchiveReaderTest, ReportFileResultPrintsOneLinePerFailure) {
@@ -201,14 +185,8 @@ TEST_F(ArchiveReaderTest, ReportFileResultPrintsOneLinePerFailure) {
     };
     for (const ResultCase& c : cases) {
         SCOPED_TRACE(c.code);
-        std::string path = dir.PathOf("out.txt");
-        EXPECT_EXIT(
-            {
-                OutputTo(path);
-                ResetDosMachine();
-                _exit(ReportFileResult(c.code) ? 10 : 20);
-            },
-            testing::ExitedWithCode(c.code == 0 ? 10 : 20), "");
-        EXPECT_EQ(dir.Read("out.txt"), c.line);
+        RunResult run = RunStatement([&] { _exit(ReportFileResult(c.code) ? 10 : 20); });
+        EXPECT_EQ(run.exitCode, c.code == 0 ? 10 : 20);
+        EXPECT_EQ(run.output, c.line);
     }
 }

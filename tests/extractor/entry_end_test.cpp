@@ -4,8 +4,11 @@
 
 #include <climits>
 
-#include "extractor/archive_walk.h"
-#include "extractor/entry_output.h"
+#include "extractor/archive_reader.h"
+#include "extractor/entry_io.h"
+#include "extractor/extract_entry.h"
+#include "extractor/extractor_settings.h"
+#include "extractor/stops.h"
 #include "extractor/unimplode.h"
 #include "extractor/unreduce.h"
 #include "extractor/unshrink.h"

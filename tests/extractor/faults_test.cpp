@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "extractor/extractor_settings.h"
+#include "extractor/stops.h"
 #include "extractor/test_hooks.h"
 #include "extractor/unzek_driver.h"
 #include "platform/test_hooks.h"

@@ -7,82 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "extractor/entry_output.h"
+#include "extractor/entry_io.h"
+#include "extractor/extract_entry.h"
 #include "extractor/window.h"
 #include "platform/test_hooks.h"
 #include "support/archive_builder.h"
+#include "support/expect_stop.h"
 #include "support/extractor_fixture.h"
-
-namespace {
-
-constexpr uint16_t flag8k = 0x0002;
-constexpr uint16_t flagLiteralTree = 0x0004;
-
-// A tree description: the byte count less one, then the bytes.
-void PutDescription(BitWriter& bits, const std::vector<uint8_t>& bytes) {
-    bits.Put(static_cast<uint32_t>(bytes.size() - 1), 8);
-    for (uint8_t b : bytes) {
-        bits.Put(b, 8);
-    }
-}
-
-// 64 symbols of 6 bits (16 per byte): symbol s gets the code 63 - s.
-void PutFlat64(BitWriter& bits) {
-    PutDescription(bits, {0xF5, 0xF5, 0xF5, 0xF5});
-}
-
-// 256 symbols of 8 bits: symbol s gets the code 255 - s.
-void PutFlat256(BitWriter& bits) {
-    PutDescription(bits, std::vector<uint8_t>(16, 0xF7));
-}
-
-// A code as it stands in the stream: most significant bit first.
-void PutCode(BitWriter& bits, uint32_t code, unsigned bitLength) {
-    for (unsigned p = bitLength; p-- > 0;) {
-        bits.Put((code >> p) & 1u, 1);
-    }
-}
-
-void PutFlatSymbol(BitWriter& bits, uint32_t symbol) {
-    PutCode(bits, 63 - symbol, 6);
-}
-
-// A literal: flag 1, then the byte as 8 plain bits or, with three trees, its code.
-void PutLiteral(BitWriter& bits, uint8_t b, bool literalTree) {
-    bits.Put(1, 1);
-    if (literalTree) {
-        PutCode(bits, 255u - b, 8);
-    } else {
-        bits.Put(b, 8);
-    }
-}
-
-// A copy: flag 0, the raw low bits of distance - 1, its high bits, the length symbol and
-// with symbol 63 the extra byte.
-void PutCopy(BitWriter& bits, uint32_t distance, uint32_t lengthSymbol, bool large,
-             int extra = -1) {
-    unsigned lowBits = large ? 7 : 6;
-    bits.Put(0, 1);
-    bits.Put((distance - 1) & ((1u << lowBits) - 1), lowBits);
-    PutFlatSymbol(bits, (distance - 1) >> lowBits);
-    PutFlatSymbol(bits, lengthSymbol);
-    if (extra >= 0) {
-        bits.Put(static_cast<uint32_t>(extra), 8);
-    }
-}
-
-// The tree descriptions for the variant of `flags`, every tree flat.
-BitWriter FlatTrees(uint16_t flags) {
-    BitWriter bits;
-    if ((flags & flagLiteralTree) != 0) {
-        PutFlat256(bits);
-    }
-    PutFlat64(bits);
-    PutFlat64(bits);
-    return bits;
-}
-
-}  // namespace
+#include "support/implode_stream.h"
 
 TEST_F(ExtractorTest, AllocUnimplodeTablesFollowsTheFlagBits) {
     struct Case {
@@ -119,7 +51,7 @@ TEST_F(ExtractorTest, FlatDescriptionGivesSymbolSTheCode63MinusS) {
     bits.Put(0, 1);
     bits.Put(0, 6);  // six 0 bits: symbol 63
     for (uint32_t s = 0; s < 64; ++s) {
-        PutFlatSymbol(bits, s);
+        PutCode(bits, 63 - s, 6);
     }
     StartEntry(6, bits.Bytes());
     ASSERT_TRUE(AllocUnimplodeTables());
@@ -268,7 +200,9 @@ TEST_F(ExtractorTest, BadTreesStopTheProgram) {
         PutFlat64(bits);
         StartEntry(6, bits.Bytes(), 10);
         ASSERT_TRUE(AllocUnimplodeTables());
-        EXPECT_EXIT(Unimplode(), testing::ExitedWithCode(128), "");
+        EXPECT_TRUE(StopsWith([] { Unimplode(); }, 128,
+                              "\r\n\r\nAmbiguous Shannon-Fano decode tree encountered!\r\n"
+                              "Returning to DOS\r\n\r\n"));
         FreeUnimplodeTables();
     }
 }
@@ -281,7 +215,9 @@ TEST_F(ExtractorTest, CodeThatReachesAnEmptyLinkStopsTheProgram) {
     StartEntry(6, bits.Bytes(), 10);
     ASSERT_TRUE(AllocUnimplodeTables());
     ReadTrees();
-    EXPECT_EXIT(DecodeSymbol(unimplodeTables.lengthTree), testing::ExitedWithCode(128), "");
+    EXPECT_TRUE(StopsWith([] { DecodeSymbol(unimplodeTables.lengthTree); }, 128,
+                          "\r\n\r\nBad Shannon-Fano code encountered in file!\r\n"
+                          "Returning to DOS\r\n\r\n"));
     FreeUnimplodeTables();
 }
 

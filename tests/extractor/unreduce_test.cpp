@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "extractor/entry_output.h"
+#include "extractor/entry_io.h"
+#include "extractor/extract_entry.h"
 #include "extractor/window.h"
 #include "platform/test_hooks.h"
 #include "support/archive_builder.h"

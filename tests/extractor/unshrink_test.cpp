@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/archive_builder.h"
+#include "support/expect_stop.h"
 #include "support/extractor_fixture.h"
 
 namespace {
@@ -155,7 +156,8 @@ TEST_F(ExtractorTest, UnshrinkInvalidCodesStopTheProgram) {
         SCOPED_TRACE(c.what);
         StartEntry(1, Stream(c.codes));
         ASSERT_TRUE(AllocUnshrinkTables());
-        EXPECT_EXIT(Unshrink(), testing::ExitedWithCode(128), "");
+        EXPECT_TRUE(StopsWith([] { Unshrink(); }, 128,
+                              "\r\nInvalid code encountered!\r\nReturning to DOS\r\n\r\n"));
         FreeUnshrinkTables();
     }
 }
@@ -168,7 +170,8 @@ TEST_F(ExtractorTest, UnshrinkWidthBeyondSixteenStopsTheProgram) {
     }
     StartEntry(1, Stream(codes));
     ASSERT_TRUE(AllocUnshrinkTables());
-    EXPECT_EXIT(Unshrink(), testing::ExitedWithCode(128), "");
+    EXPECT_TRUE(StopsWith([] { Unshrink(); }, 128,
+                          "\r\nInvalid code encountered!\r\nReturning to DOS\r\n\r\n"));
     FreeUnshrinkTables();
 }
 
@@ -176,7 +179,8 @@ TEST_F(ExtractorTest, UnshrinkCycleOverflowsTheStack) {
     // The first code 257 is taken raw; the next code added is 257 below itself.
     StartEntry(1, Stream({{257, 9}, {65, 9}, {257, 9}}));
     ASSERT_TRUE(AllocUnshrinkTables());
-    EXPECT_EXIT(Unshrink(), testing::ExitedWithCode(128), "");
+    // The percentage of the last byte read stands on the line the stop breaks.
+    EXPECT_TRUE(StopsWith([] { Unshrink(); }, 128, " 75%\r\nStack Overflow (8192)!\r\n"));
     FreeUnshrinkTables();
 }
 

@@ -1,9 +1,12 @@
 // The extractor test fixture.
 #include "support/extractor_fixture.h"
 
-#include "extractor/archive_walk.h"
+#include "extractor/archive_reader.h"
 #include "extractor/bit_stream.h"
-#include "extractor/entry_output.h"
+#include "extractor/entry_io.h"
+#include "extractor/extract_entry.h"
+#include "extractor/extractor_settings.h"
+#include "extractor/stops.h"
 #include "extractor/test_hooks.h"
 #include "extractor/unzek_driver.h"
 #include "platform/test_hooks.h"

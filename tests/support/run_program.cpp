@@ -17,6 +17,8 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "platform/test_hooks.h"
+
 namespace {
 
 std::vector<char*> Argv(const std::string& program, const std::vector<std::string>& args) {
@@ -145,6 +147,13 @@ RunResult RunCaptured(const std::string& input, const Start& start) {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& input, const std::string& dir) {
     return RunCaptured(input, [&] { ExecInDir(program, args, dir); });
+}
+
+RunResult RunStatement(const std::function<void()>& statement) {
+    return RunCaptured("", [&] {
+        RestartConsole();
+        statement();
+    });
 }
 
 RunResult RunInChild(const std::function<void()>& body, const std::string& input,

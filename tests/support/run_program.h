@@ -21,6 +21,11 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 RunResult RunInChild(const std::function<void()>& body, const std::string& input,
                      const std::string& dir);
 
+// Runs `statement` in a child process of the test, with its state as it stands, standard
+// input at its end and standard output and error captured: for a statement that stops the
+// program. Exit code 125 tells that the statement returned.
+RunResult RunStatement(const std::function<void()>& statement);
+
 // The same on a pseudo-terminal: `keys` are typed one at a time after the program has
 // printed `waitFor` (each key waits for the next text in the list; an empty text sends the
 // key at once) and, for at most 2 s, until the terminal is in single-key mode without echo.

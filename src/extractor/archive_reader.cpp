@@ -1,0 +1,176 @@
+// The buffered archive reader and its local headers.
+#include "extractor/archive_reader.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "extractor/extractor_settings.h"
+#include "extractor/stops.h"
+#include "platform/program_end.h"
+#include "shared/archive_records.h"
+
+ArchiveReader archiveReader;
+CurrentEntry currentEntry;
+
+namespace {
+
+bool SignatureIs(const uint8_t* bytes, const std::array<uint8_t, 4>& signature) {
+    return std::equal(signature.begin(), signature.end(), bytes);
+}
+
+[[noreturn]] void DamagedHeader() {
+    FatalError(Text255("Missing or invalid local file header in ") +
+               extractorSettings.archiveName.View());
+}
+
+}  // namespace
+
+void OpenArchive() {
+    uint16_t result =
+        OpenFile(extractorSettings.archiveName.View(), openReadDenyNone, archiveReader.archiveFile);
+    if (!ReportFileResult(result)) {
+        ExitProgram(result);
+    }
+    archiveReader.archiveAtEnd = false;
+    archiveReader.atArchiveStart = true;
+    archiveReader.canSeek = CanSeek(archiveReader.archiveFile);
+    FillInputBuffer();
+}
+
+void CloseArchive() {
+    ReportFileResult(CloseFile(archiveReader.archiveFile));
+}
+
+void FillInputBuffer() {
+    ArchiveReader& reader = archiveReader;
+    uint16_t count = 0;
+    uint16_t result = ReadFile(reader.archiveFile, reader.inputBuffer, 8192, count);
+    if (result != 0) {
+        ExitProgram(result);
+    }
+    reader.inputCount = count;
+    if (count == 0) {
+        reader.archiveAtEnd = true;
+    }
+    reader.inputPos = 1;
+}
+
+void ReadArchiveBytes(uint8_t* destination, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) {
+        destination[i] = static_cast<uint8_t>(GetArchiveByte());
+    }
+}
+
+void SkipForward(int32_t count) {
+    ArchiveReader& reader = archiveReader;
+    if (count < 0) {
+        count = 0;
+    }
+    if (int64_t{reader.inputPos} + count <= reader.inputCount) {
+        reader.inputPos = static_cast<uint16_t>(reader.inputPos + count);
+        return;
+    }
+    int64_t undelivered = int64_t{reader.inputCount} - reader.inputPos + 1;
+    if (reader.archiveAtEnd) {
+        reader.inputPos = static_cast<uint16_t>(reader.inputCount + 1);
+        return;  // the end was met: whatever lies further is not there either
+    }
+    if (!reader.canSeek) {
+        // A pipe goes forward only: the bytes up to the target are read and dropped.
+        int64_t left = count - undelivered;
+        FillInputBuffer();
+        while (!reader.archiveAtEnd && left > reader.inputCount) {
+            left -= reader.inputCount;
+            FillInputBuffer();
+        }
+        if (!reader.archiveAtEnd) {
+            reader.inputPos = static_cast<uint16_t>(left + 1);
+        }
+        return;
+    }
+    int32_t position = 0;
+    uint16_t result = GetFilePosition(reader.archiveFile, position);
+    if (result != 0) {
+        ExitProgram(result);
+    }
+    // Beyond 2^31 - 1 lies past the end of any file that opens: a seek there ends the walk.
+    int64_t target = std::min<int64_t>(int64_t{position} - undelivered + count, INT32_MAX);
+    result = SeekFile(reader.archiveFile, static_cast<int32_t>(target));
+    if (!ReportFileResult(result)) {
+        ExitProgram(result);
+    }
+    FillInputBuffer();
+}
+
+int32_t ArchiveReadPosition() {
+    const ArchiveReader& reader = archiveReader;
+    int32_t position = 0;
+    uint16_t result = GetFilePosition(reader.archiveFile, position);
+    if (result != 0) {
+        ExitProgram(result);
+    }
+    return position - (reader.inputCount - reader.inputPos + 1);
+}
+
+void SeekArchive(int32_t offset) {
+    ArchiveReader& reader = archiveReader;
+    uint16_t result = SeekFile(reader.archiveFile, offset);
+    if (!ReportFileResult(result)) {
+        ExitProgram(result);
+    }
+    reader.archiveAtEnd = false;
+    FillInputBuffer();
+}
+
+bool ReadLocalHeader() {
+    ArchiveReader& reader = archiveReader;
+    if (reader.archiveAtEnd) {
+        return false;
+    }
+    bool first = reader.atArchiveStart;
+    reader.atArchiveStart = false;
+    uint8_t signature[4];
+    ReadArchiveBytes(signature, 4);
+    if (SignatureIs(signature, centralHeaderSignature)) {
+        reader.archiveAtEnd = true;
+        return false;
+    }
+    // An archive without entries is nothing but its end record.
+    if (first && SignatureIs(signature, endOfCentralDirSignature)) {
+        reader.archiveAtEnd = true;
+        return false;
+    }
+    if (!SignatureIs(signature, localHeaderSignature)) {
+        DamagedHeader();
+    }
+    uint8_t body[localHeaderSize - 4];
+    ReadArchiveBytes(body, sizeof body);
+    LocalFileHeader header;
+    DecodeLocalHeaderBody(body, header);
+    CurrentEntry& entry = currentEntry;
+    entry.versionNeeded = header.versionNeeded;
+    entry.flags = header.flags;
+    entry.method = header.method;
+    entry.modTime = header.modTime;
+    entry.modDate = header.modDate;
+    entry.crc32 = header.crc32;
+    if (header.compressedSize > INT32_MAX) {
+        DamagedHeader();  // a negative count of bytes: the header is damaged
+    }
+    entry.compressedSize = static_cast<int32_t>(header.compressedSize);
+    entry.uncompressedSize = static_cast<int32_t>(header.uncompressedSize);
+    entry.nameLength = header.nameLength;
+    entry.extraLength = header.extraLength;
+    if (entry.nameLength > 255) {
+        FatalError("Filename of compressed file exceeds 255 characters!");
+    }
+    uint8_t text[255];
+    ReadArchiveBytes(text, entry.nameLength);
+    entry.entryName = Text255(std::string_view(reinterpret_cast<char*>(text), entry.nameLength));
+    if (entry.extraLength > 255) {
+        FatalError("Extra field of compressed file exceeds 255 characters!");
+    }
+    ReadArchiveBytes(text, entry.extraLength);
+    entry.extraField = Text255(std::string_view(reinterpret_cast<char*>(text), entry.extraLength));
+    return true;
+}

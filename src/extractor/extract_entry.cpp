@@ -1,0 +1,209 @@
+// Extraction of one selected entry into the output path.
+#include "extractor/extract_entry.h"
+
+#include <string>
+#include <string_view>
+
+#include "extractor/archive_reader.h"
+#include "extractor/bit_stream.h"
+#include "extractor/entry_io.h"
+#include "extractor/extractor_settings.h"
+#include "extractor/method_table.h"
+#include "extractor/output_name.h"
+#include "extractor/stops.h"
+#include "platform/console.h"
+#include "platform/diagnostics.h"
+#include "platform/dos_files.h"
+#include "platform/dos_search.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+constexpr uint16_t flagEncrypted = 0x0001;
+
+void SkipEntryData() {
+    SkipForward(currentEntry.compressedSize);
+}
+
+void CouldNotOpen(std::string_view path) {
+    WriteConsole("Could not open output file ");
+    WriteConsoleName(path);
+    WriteConsole("!  Skipping to next file ...\r\n");
+    SkipEntryData();
+    extractorStatus.entryFailed = true;
+}
+
+void BeginExtractingLine() {
+    WriteConsole("Extracting: ");
+    WriteConsoleName(entryCounters.entryPath.View());
+    WriteConsole(" ...    ");
+}
+
+void EndExtractingLine() {
+    uint16_t column = CursorColumn();
+    if (column > 4) {
+        SetCursor(static_cast<uint16_t>(column - 4), CursorRow());
+    }
+    ClearToEndOfLine();
+    WriteConsole(" done\r\n");
+}
+
+// An entry that is not decoded: the lines of a skipped entry, its data passed over, and
+// nothing created. `why` is the memory line, the unknown method's line (which ends in a
+// blank and takes the name), or empty.
+void SkipUndecodable(std::string_view why) {
+    BeginExtractingLine();
+    if (!why.empty()) {
+        WriteConsole(why);
+        if (why.back() == ' ') {
+            WriteConsoleName(currentEntry.entryName.View());
+        }
+        WriteConsole("\r\n");
+    }
+    WriteConsole("Skipping ");
+    WriteConsoleName(currentEntry.entryName.View());
+    WriteConsole(" ...\r\n");
+    EndExtractingLine();
+    SkipEntryData();
+    extractorStatus.entryFailed = true;
+}
+
+bool AskOverwrite() {
+    WriteConsole("WARNING: ");
+    WriteConsoleName(entryCounters.entryPath.View());
+    WriteConsole(" already exists.  Overwrite (Y/N)? ");
+    uint8_t key = ReadKey();
+    char shown = static_cast<char>(key);
+    if (key != keyEnter && (key < 0x20 || key == 0x7F)) {
+        shown = '?';
+    }
+    WriteConsole(std::string_view(&shown, 1));
+    WriteConsole("\r\n");
+    return key == 'y' || key == 'Y';
+}
+
+// The method's tables are obtained before the output file is created, so that an entry that
+// cannot be decoded leaves no empty file behind and destroys none; they are given back here,
+// where they were obtained, whatever happened in between.
+template <typename Method>
+void ExtractWith(Method, std::string_view path) {
+    if (!Method::AllocTables()) {
+        Method::FreeTables();
+        SkipUndecodable(Method::noMemoryLine);
+        return;
+    }
+    if (!CreateOutputFile()) {
+        Method::FreeTables();
+        CouldNotOpen(path);
+        return;
+    }
+    BeginExtractingLine();
+    ExtractEntry();
+    Method::FreeTables();
+    // The next header begins right after the entry's data, whatever the method took.
+    if (entryCounters.remainingCompressed > 0) {
+        SkipForward(entryCounters.remainingCompressed);
+        entryCounters.remainingCompressed = 0;
+    }
+    EndExtractingLine();
+    CloseOutputFile();
+}
+
+void CheckCrc() {
+    const CurrentEntry& entry = currentEntry;
+    OutputWriter& writer = outputWriter;
+    FoldOutputCrc();
+    writer.runningCrc = ~writer.runningCrc;
+    if (writer.runningCrc == entry.crc32) {
+        return;
+    }
+    WriteConsole("\r\nWARNING: File ");
+    WriteConsoleName(entryCounters.entryPath.View());
+    WriteConsole(" fails CRC check!\r\n   Stored CRC = ");
+    WriteConsole(HexText(entry.crc32).View());
+    WriteConsole("   Calculated CRC = ");
+    WriteConsole(HexText(writer.runningCrc).View());
+    WriteConsole("\r\n");
+    extractorStatus.entryFailed = true;
+}
+
+// An entry whose data ended before it did is not intact, whatever its CRC-32 says.
+void CheckEntryComplete() {
+    const EntryCounters& counters = entryCounters;
+    const CurrentEntry& entry = currentEntry;
+    std::string path(counters.entryPath.View());
+    if (counters.dataCutShort) {
+        WriteDiagnostic("unzek: " + path +
+                        ": not intact: the archive ends inside its compressed data");
+        extractorStatus.entryFailed = true;
+    } else if (outputWriter.outputCount < entry.uncompressedSize) {
+        WriteDiagnostic("unzek: " + path + ": not intact: its data end after " +
+                        std::to_string(outputWriter.outputCount) + " of its " +
+                        std::to_string(entry.uncompressedSize) + " bytes");
+        extractorStatus.entryFailed = true;
+    }
+}
+
+}  // namespace
+
+void ProcessSelectedEntry() {
+    const CurrentEntry& entry = currentEntry;
+    std::string path(extractorSettings.outputPath.View());
+    path += entry.entryName.View();
+    if (LeavesOutputPath(entry.entryName) || path.size() > 255) {
+        CouldNotOpen(path);
+        return;
+    }
+    entryCounters.entryPath = Text255(path);
+    SearchRec search;
+    // A link of that name, dangling or not, is an existing file too: the directory search
+    // does not report a dangling one, and none is ever written through.
+    bool exists = FindFirst(path, 0x3F, search) == 0 || IsLink(path);
+    if (exists && !AskOverwrite()) {
+        SkipEntryData();
+        return;
+    }
+    if ((entry.flags & flagEncrypted) != 0) {
+        SkipUndecodable({});
+        return;
+    }
+    if (!WithMethod(entry.method, [&](auto method) { ExtractWith(method, path); })) {
+        SkipUndecodable("Unknown compression method used on ");
+    }
+}
+
+bool CreateOutputFile() {
+    if (!ReportFileResult(CreateFile(entryCounters.entryPath.View(), outputWriter.outputFile))) {
+        return false;
+    }
+    outputWriter.outputPos = 1;
+    outputWriter.crcPos = 1;
+    return true;
+}
+
+void ExtractEntry() {
+    StartEntryData();
+    RestartBitStream();
+    WithMethod(currentEntry.method, [](auto method) { decltype(method)::Decode(); });
+    CheckCrc();
+    CheckEntryComplete();
+}
+
+void CloseOutputFile() {
+    OutputWriter& writer = outputWriter;
+    FlushOutputBuffer();
+    SetFileDateTime(writer.outputFile, currentEntry.modTime, currentEntry.modDate);
+    if (!ReportFileResult(CloseFile(writer.outputFile))) {
+        extractorStatus.entryFailed = true;
+    }
+}
+
+Text255 HexText(uint32_t value) {
+    constexpr char digits[] = "0123456789ABCDEF";
+    Text255 text;
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        text.Append(digits[(value >> shift) & 0xFu]);
+    }
+    text.Append('h');
+    return text;
+}

@@ -1,0 +1,17 @@
+// One selected entry: the overwrite question, the output file, the method over the entry's
+// compressed bytes, the CRC-32 check, and the entry's date and time on the file.
+#pragma once
+
+#include <cstdint>
+
+#include "shared/text255.h"
+
+// For a selected entry, with the read position on its first compressed byte; returns with
+// it behind the entry's data.
+void ProcessSelectedEntry();
+bool CreateOutputFile();  // false after ReportFileResult printed the failure
+// Decodes the entry by its method, whose tables are held (the caller gives them back), then
+// checks the CRC-32 and whether the data held the whole entry.
+void ExtractEntry();
+void CloseOutputFile();           // flush, the entry's date and time, close
+Text255 HexText(uint32_t value);  // eight upper-case hex digits and "h"

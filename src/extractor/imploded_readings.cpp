@@ -1,0 +1,76 @@
+// The readings of an imploded entry.
+#include "extractor/imploded_readings.h"
+
+#include <string>
+
+#include "extractor/archive_reader.h"
+#include "extractor/bit_stream.h"
+#include "extractor/entry_io.h"
+#include "extractor/stops.h"
+#include "extractor/unimplode.h"
+#include "platform/diagnostics.h"
+#include "platform/dos_files.h"
+#include "platform/program_end.h"
+
+namespace {
+
+// The entry decoded once more from its first compressed byte into an emptied output file.
+void DecodeAgain(int32_t dataStart, uint8_t minMatch, bool badCodeEndsReading) {
+    OutputWriter& writer = outputWriter;
+    SeekArchive(dataStart);
+    writer.outputPos = 1;
+    writer.crcPos = 1;
+    uint16_t result = SeekFile(writer.outputFile, 0);
+    if (result == 0) {
+        result = TruncateFile(writer.outputFile);
+    }
+    if (!ReportFileResult(result)) {
+        ExitProgram(result);
+    }
+    StartEntryData();
+    RestartBitStream();
+    StartUnimplodeReading(minMatch, badCodeEndsReading);
+    Unimplode();
+}
+
+bool ReadingMatchesCrc() {
+    FoldOutputCrc();
+    return !unimplodeTables.readingFailed && ~outputWriter.runningCrc == currentEntry.crc32;
+}
+
+}  // namespace
+
+void DecodeImploded() {
+    const CurrentEntry& entry = currentEntry;
+    uint8_t standardMinMatch = unimplodeTables.minMatch;
+    uint8_t oldMinMatch = DictionaryMinMatch(entry.flags);
+    if (oldMinMatch == standardMinMatch) {
+        Unimplode();
+        return;
+    }
+    if (!archiveReader.canSeek) {
+        // One reading only: a bad code ends it where the stop then comes.
+        StartUnimplodeReading(standardMinMatch, true);
+        Unimplode();
+        if (!ReadingMatchesCrc()) {
+            WriteDiagnostic("unzek: " + std::string(entryCounters.entryPath.View()) +
+                            ": the archive cannot be read again to try the imploding rule of "
+                            "the first writers");
+        }
+        if (unimplodeTables.readingFailed) {
+            StopAtBadCode();
+        }
+        return;
+    }
+    int32_t dataStart = ArchiveReadPosition();
+    StartUnimplodeReading(standardMinMatch, true);
+    Unimplode();
+    if (ReadingMatchesCrc()) {
+        return;
+    }
+    DecodeAgain(dataStart, oldMinMatch, true);
+    if (ReadingMatchesCrc()) {
+        return;
+    }
+    DecodeAgain(dataStart, standardMinMatch, false);
+}

@@ -1,0 +1,11 @@
+// Imploded entries of either rule for the shortest copy. The first implode writers took it
+// from the dictionary size, every later one from the tree count, and nothing in an entry says
+// which wrote it; where the two differ, the entry may be read more than once.
+#pragma once
+
+// Decodes the current imploded entry, whose tables are held, from its first compressed
+// byte: with the later rule, and where the rules differ and that reading fails (a bad code
+// or the CRC-32), again with the old rule; when that fails too, a last reading with the
+// later rule leaves its bytes, its CRC-32 for the warning, or its bad-code stop. An archive
+// that cannot seek is read once, with a line on standard error when the reading fails.
+void DecodeImploded();
