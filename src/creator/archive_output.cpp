@@ -3,10 +3,8 @@
 
 #include <algorithm>
 
-#include "creator/creator_driver.h"
-#include "platform/console.h"
-#include "platform/program_end.h"
-#include "shared/dos_result.h"
+#include "creator/creator_settings.h"
+#include "creator/stops.h"
 #include "shared/filename.h"
 
 ArchiveOutput archiveOutput;
@@ -45,16 +43,6 @@ void CreateArchiveFile() {
 
 void CloseArchiveFile() {
     CheckFileResult(CommitReplacement(archiveOutput.archiveFile));
-}
-
-void StopOnFileError(uint16_t result) {
-    // The line may be a "Processing " line with its figure: the report starts a line of its own.
-    if (CursorColumn() > 1) {
-        WriteConsole("\r\n");
-    }
-    WriteConsole(DosResultText(result).View());
-    WriteConsole("\r\n");
-    ExitProgram(result);
 }
 
 void WriteArchiveBlock(const uint8_t* source, uint16_t count) {

@@ -37,14 +37,6 @@ void CreateArchiveFile();
 // with the new archive removed.
 void CloseArchiveFile();
 
-// Ends the program for a failed file operation: DOS's error number becomes the exit code
-// (101 for a write that placed fewer bytes than given), after a line that names it.
-[[noreturn]] void StopOnFileError(uint16_t result);
-inline void CheckFileResult(uint16_t result) {
-    if (result != 0) {
-        StopOnFileError(result);
-    }
-}
 // Writes count bytes at the archive's position, or stops the program.
 void WriteArchiveBlock(const uint8_t* source, uint16_t count);
 

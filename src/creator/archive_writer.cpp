@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "creator/archive_output.h"
+#include "creator/stops.h"
 #include "creator/voravi.h"
 #include "platform/console.h"
 #include "shared/crc32.h"

@@ -3,7 +3,9 @@
 
 #include "creator/archive_output.h"
 #include "creator/archive_writer.h"
+#include "creator/creator_settings.h"
 #include "creator/file_list.h"
+#include "creator/stops.h"
 #include "creator/voravi.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
@@ -12,9 +14,6 @@
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
 #include "shared/filename.h"
-
-CreatorSettings creatorSettings;
-CreatorStatus creatorStatus;
 
 namespace {
 
@@ -102,14 +101,6 @@ void WriteCreatorUsage() {
     WriteConsole("\r\n");
     WriteConsole("   If no filespecs are entered, *.* is assumed.\r\n");
     WriteConsole("\r\n");
-}
-
-void HaltWithError(const Text255& message) {
-    WriteConsole("\r\n\r\nVoravi.Exe\r\n   Error: ");
-    // The messages are the program's own texts; their CR LF breaks the line.
-    WriteConsole(message.View());
-    WriteConsole("\r\n   Program halted\r\n\r\n\r\n");
-    ExitProgram(128);
 }
 
 void ParseArguments() {

@@ -5,7 +5,8 @@
 #include <new>
 #include <string>
 
-#include "creator/creator_driver.h"
+#include "creator/creator_settings.h"
+#include "creator/stops.h"
 #include "platform/diagnostics.h"
 #include "platform/dos_files.h"
 #include "shared/filename.h"

@@ -3,8 +3,9 @@
 
 #include "creator/archive_output.h"
 #include "creator/archive_writer.h"
-#include "creator/creator_driver.h"
+#include "creator/creator_settings.h"
 #include "creator/file_list.h"
+#include "creator/stops.h"
 #include "creator/voravi.h"
 
 void ResetCreatorState() {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "creator/archive_output.h"
-#include "creator/creator_driver.h"
+#include "creator/stops.h"
 
 VoraviTables voraviTables;
 VoraviState voraviState;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "creator/creator_settings.h"
+#include "creator/stops.h"
 #include "creator_fixture.h"
 
 class ArchiveOutputTest : public CreatorTest {};

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "creator/creator_driver.h"
+#include "creator/creator_settings.h"
+#include "creator/stops.h"
 #include "creator/test_hooks.h"
 #include "platform/test_hooks.h"
 #include "support/archive_builder.h"

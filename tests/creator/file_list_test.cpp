@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "creator/creator_settings.h"
+#include "creator/stops.h"
 #include "creator_fixture.h"
 
 namespace {

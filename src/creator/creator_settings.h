@@ -1,0 +1,15 @@
+// What the command line asks of zekpak: the archive's name and the filespecs. Filled once by
+// the driver; the file list and the archive output read them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "shared/text255.h"
+
+struct CreatorSettings {
+    Text255 archiveName;                  // upper-cased, ".ZEK" added when it holds no "."
+    std::array<Text255, 20> fileSpecs{};  // as typed; fileSpecs[0] is the first
+    uint16_t fileSpecCount = 0;           // 1..20 once parsed
+};
+extern CreatorSettings creatorSettings;

@@ -1,0 +1,134 @@
+// The modules of src/ (a module is a .h with its .cpp) and the includes between them: each
+// program is layers, each module using only those below it, so no module may reach itself
+// through its includes; and the two programs never include each other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Graph = std::map<std::string, std::set<std::string>>;
+
+// "extractor/unshrink" for src/extractor/unshrink.cpp and .h alike.
+std::string ModuleOf(const fs::path& file, const fs::path& root) {
+    fs::path relative = fs::relative(file, root);
+    relative.replace_extension();
+    return relative.generic_string();
+}
+
+Graph ReadIncludeGraph(const fs::path& root) {
+    Graph graph;
+    const std::regex include(R"re(^\s*#\s*include\s+"([^"]+)")re");
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) {
+            continue;
+        }
+        std::string module = ModuleOf(entry.path(), root);
+        std::set<std::string>& targets = graph[module];
+        std::ifstream in(entry.path());
+        std::string line;
+        std::smatch match;
+        while (std::getline(in, line)) {
+            if (std::regex_search(line, match, include)) {
+                fs::path target = match[1].str();
+                target.replace_extension();
+                if (target.generic_string() != module) {
+                    targets.insert(target.generic_string());
+                }
+            }
+        }
+    }
+    for (auto& [module, targets] : graph) {
+        for (auto it = targets.begin(); it != targets.end();) {
+            it = graph.count(*it) != 0 ? std::next(it) : targets.erase(it);
+        }
+    }
+    return graph;
+}
+
+// Every group of two or more modules that reach each other (strongly connected components,
+// by Tarjan's algorithm).
+std::vector<std::vector<std::string>> Loops(const Graph& graph) {
+    std::map<std::string, int> index;
+    std::map<std::string, int> low;
+    std::set<std::string> onStack;
+    std::vector<std::string> stack;
+    std::vector<std::vector<std::string>> loops;
+    int counter = 0;
+    std::function<void(const std::string&)> visit = [&](const std::string& v) {
+        index[v] = low[v] = counter++;
+        stack.push_back(v);
+        onStack.insert(v);
+        for (const std::string& w : graph.at(v)) {
+            if (index.count(w) == 0) {
+                visit(w);
+                low[v] = std::min(low[v], low[w]);
+            } else if (onStack.count(w) != 0) {
+                low[v] = std::min(low[v], index[w]);
+            }
+        }
+        if (low[v] == index[v]) {
+            std::vector<std::string> group;
+            std::string w;
+            do {
+                w = stack.back();
+                stack.pop_back();
+                onStack.erase(w);
+                group.push_back(w);
+            } while (w != v);
+            if (group.size() > 1) {
+                loops.push_back(group);
+            }
+        }
+    };
+    for (const auto& [module, targets] : graph) {
+        if (index.count(module) == 0) {
+            visit(module);
+        }
+    }
+    return loops;
+}
+
+}  // namespace
+
+TEST(IncludeGraph, NoModuleReachesItselfThroughItsIncludes) {
+    Graph graph = ReadIncludeGraph(SOURCE_DIR);
+    ASSERT_GT(graph.size(), 20u) << "no sources found under " << SOURCE_DIR;
+    for (const std::vector<std::string>& loop : Loops(graph)) {
+        std::string members;
+        for (const std::string& module : loop) {
+            members += " " + module;
+        }
+        ADD_FAILURE() << "modules in a loop of includes:" << members;
+    }
+}
+
+TEST(IncludeGraph, TheProgramsNeverIncludeEachOtherAndShareOnlyTheLowerLayers) {
+    Graph graph = ReadIncludeGraph(SOURCE_DIR);
+    auto folderOf = [](const std::string& module) { return module.substr(0, module.find('/')); };
+    // Each folder with the folders it may include.
+    const std::map<std::string, std::set<std::string>> allowed = {
+        {"platform", {"platform"}},
+        {"shared", {"shared", "platform"}},
+        {"extractor", {"extractor", "shared", "platform"}},
+        {"creator", {"creator", "shared", "platform"}},
+    };
+    for (const auto& [module, targets] : graph) {
+        auto rule = allowed.find(folderOf(module));
+        ASSERT_NE(rule, allowed.end()) << "a module outside the known folders: " << module;
+        for (const std::string& target : targets) {
+            EXPECT_EQ(rule->second.count(folderOf(target)), 1u) << module << " includes " << target;
+        }
+    }
+}
