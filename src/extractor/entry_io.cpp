@@ -1,11 +1,15 @@
 // The entry's compressed bytes and the output block.
 #include "extractor/entry_io.h"
 
+#include <cassert>
+#include <cstring>
+
 #include "extractor/stops.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
 #include "shared/filename.h"
 
+alignas(64) uint8_t outputArea[OutputAreaLayout::size];
 OutputWriter outputWriter;
 EntryCounters entryCounters;
 
@@ -45,29 +49,77 @@ void DrainCompressedCount() {
     counters.remainingCompressed = 0;
 }
 
-void FoldOutputCrc() {
+void ResetOutput() {
     OutputWriter& writer = outputWriter;
-    writer.runningCrc =
-        Crc32UpdateBlock(writer.outputBuffer + writer.crcPos - 1,
-                         size_t{writer.outputPos} - writer.crcPos, writer.runningCrc);
-    writer.crcPos = writer.outputPos;
+    writer.pos = OutputAreaLayout::historyLimit;
+    writer.blockStart = OutputAreaLayout::historyLimit;
+    writer.crcPos = OutputAreaLayout::historyLimit;
+    writer.history = 0;
+    writer.areaOrigin = 0u - OutputAreaLayout::historyLimit;
 }
 
-void FlushOutputBuffer() {
+void KeepOutputHistory(uint32_t history) {
     OutputWriter& writer = outputWriter;
-    if (writer.outputPos == 1) {
-        return;
+    assert(history <= OutputAreaLayout::historyLimit && writer.pos == writer.blockStart);
+    writer.history = history;
+    std::memset(outputArea + writer.pos - history, 0, history);
+}
+
+namespace {
+
+void FoldCrcTo(uint32_t end) {
+    OutputWriter& writer = outputWriter;
+    if (writer.crcPos < end) {
+        writer.runningCrc =
+            Crc32UpdateBlock(outputArea + writer.crcPos, end - writer.crcPos, writer.runningCrc);
+        writer.crcPos = end;
     }
-    FoldOutputCrc();
-    uint16_t count = static_cast<uint16_t>(writer.outputPos - 1);
+}
+
+// One block of the output file; a write that fails or places fewer bytes ends the program.
+void WriteBlock(uint32_t count) {
+    OutputWriter& writer = outputWriter;
+    FoldCrcTo(writer.blockStart + count);
     uint16_t written = 0;
-    uint16_t result = WriteFile(writer.outputFile, writer.outputBuffer, count, written);
+    uint16_t result = WriteFile(writer.outputFile, outputArea + writer.blockStart,
+                                static_cast<uint16_t>(count), written);
     if (result == 0 && written < count) {
         result = 101;
     }
     if (!ReportFileResult(result)) {
         ExitProgram(result);
     }
-    writer.outputPos = 1;
-    writer.crcPos = 1;
+    writer.blockStart += count;
+}
+
+}  // namespace
+
+void WriteFullBlocks() {
+    OutputWriter& writer = outputWriter;
+    while (writer.pos - writer.blockStart >= outputBlockSize) {
+        WriteBlock(outputBlockSize);
+    }
+    constexpr uint32_t limit = OutputAreaLayout::historyLimit;
+    if (writer.blockStart >= limit + OutputAreaLayout::span) {
+        // The history and what is not yet written out go down to where the entry began.
+        uint32_t shift = writer.blockStart - limit;
+        uint32_t from = writer.blockStart - writer.history;
+        std::memmove(outputArea + limit - writer.history, outputArea + from, writer.pos - from);
+        writer.pos -= shift;
+        writer.blockStart -= shift;
+        writer.crcPos -= shift;
+        writer.areaOrigin += shift;
+    }
+}
+
+void FoldOutputCrc() {
+    FoldCrcTo(outputWriter.pos);
+}
+
+void FlushOutputBuffer() {
+    WriteFullBlocks();
+    OutputWriter& writer = outputWriter;
+    if (writer.pos > writer.blockStart) {
+        WriteBlock(writer.pos - writer.blockStart);
+    }
 }

@@ -14,17 +14,38 @@
 #include "shared/mem_block.h"
 #include "shared/text255.h"
 
-constexpr uint16_t outputBufferSize = 8192;
+constexpr uint16_t outputBlockSize = 8192;  // the output file is written in blocks of this
+
+// The entry's bytes are kept in the program's own memory, in one linear area: a history of the
+// bytes already written out, as far back as the method's copies reach, then the bytes of the
+// block not yet written. A copy from the history is then one move of memory, whatever the
+// distance. The area moves its history down only after a span of 64 KiB has been written out.
+// The 8192-byte block that the arena gives for the output is still obtained for the whole
+// run, so that memory runs out where it always did, but holds nothing.
+struct OutputAreaLayout {
+    static constexpr uint32_t historyLimit = 65536;  // the most history a method keeps
+    static constexpr uint32_t span = 65536;          // written out between two moves
+    static constexpr uint32_t slack = 8192 + 512;    // past the span: one element, whole
+    static constexpr uint32_t size = historyLimit + span + slack;
+};
+extern uint8_t outputArea[OutputAreaLayout::size];
 
 struct OutputWriter {
     FileHandle outputFile = 0;
-    MemBlock outputBuffer = nullptr;  // 8192 bytes, for the whole run
-    uint16_t outputPos = 1;           // 1-based next free byte; 1 is empty
-    int32_t outputCount = 0;          // bytes given to the output for this entry
+    MemBlock outputBuffer = nullptr;  // 8192 bytes from the arena, for the whole run (unused)
+    // Indexes into outputArea. Between two elements of a decoder pos - blockStart is below
+    // 8192: each full block is written out as soon as the element that fills it is complete.
+    uint32_t pos = OutputAreaLayout::historyLimit;         // the next free byte
+    uint32_t blockStart = OutputAreaLayout::historyLimit;  // the first byte not written out
+    uint32_t history = 0;  // bytes before blockStart that a move keeps: the method's reach
+    // The entry's byte count at index 0 of the area (it moves with the area), so that a byte
+    // at index i is the entry's byte number areaOrigin + i, modulo 2^32.
+    uint32_t areaOrigin = 0u - OutputAreaLayout::historyLimit;
+    int32_t outputCount = 0;  // bytes given to the output for this entry
     // The CRC-32 register over the bytes given so far, less those from crcPos on: they are
-    // taken in whole blocks when the buffer is flushed or the CRC is read.
+    // taken in whole blocks when a block is written out or the CRC is read.
     uint32_t runningCrc = 0xFFFFFFFFu;
-    uint16_t crcPos = 1;
+    uint32_t crcPos = OutputAreaLayout::historyLimit;
 };
 extern OutputWriter outputWriter;
 
@@ -66,80 +87,92 @@ inline int16_t GetCompressedByte() {
     return b;
 }
 
-void FlushOutputBuffer();  // a failed write prints its line and ends the program
-void FoldOutputCrc();      // runningCrc then covers every byte given so far
+// The output of a new entry, or of a new reading of one: nothing given, no history.
+void ResetOutput();
+// Copies may reach `history` bytes back (at most historyLimit): from now on a move keeps that
+// many, and before the entry's first byte they read as zeros. Only before the first byte.
+void KeepOutputHistory(uint32_t history);
+// Writes out every full block of 8192 bytes (a failed write prints its line and ends the
+// program) and moves the history down once a span is written out.
+void WriteFullBlocks();
+// Writes out what the output holds, full blocks and the rest: at the end of the entry and
+// before the program stops.
+void FlushOutputBuffer();
+void FoldOutputCrc();  // runningCrc then covers every byte given so far
 
-// The output block as a decoder's loop holds it in locals: where the next byte goes and the
-// entry's count. Bytes join the block only through Commit (Put and Append call it), so the
-// block is written out at the same byte whichever way they come. Load it before the loop and
-// Store it before anything else reads the output state.
+// The output as a decoder's loop holds it in locals: where the next byte goes. Bytes are
+// written at Free() and taken with Commit; after each element of the data, EndElement writes
+// out a block that the element filled, so that the file is written in the same blocks, at the
+// same moments between elements, however the bytes came. Load it before the loop and Store
+// it before anything else reads the output state.
 struct OutputCursor {
-    uint8_t* block = nullptr;
-    uint32_t used = 0;   // outputPos - 1: bytes in the block
-    uint32_t count = 0;  // outputCount, in 32-bit arithmetic as DOS keeps it: it wraps
+    uint8_t* out = nullptr;       // the next free byte
+    uint8_t* blockEnd = nullptr;  // where the block being filled is full
+    uint8_t* loadedAt = nullptr;  // out when loaded
+    int32_t countAtLoad = 0;      // outputCount when loaded
 
     static OutputCursor Load() {
         const OutputWriter& writer = outputWriter;
-        return {writer.outputBuffer, writer.outputPos - 1u,
-                static_cast<uint32_t>(writer.outputCount)};
+        uint8_t* at = outputArea + writer.pos;
+        return {at, outputArea + writer.blockStart + outputBlockSize, at, writer.outputCount};
     }
 
     void Store() const {
-        outputWriter.outputPos = static_cast<uint16_t>(used + 1);
-        outputWriter.outputCount = static_cast<int32_t>(count);
+        OutputWriter& writer = outputWriter;
+        writer.pos = static_cast<uint32_t>(out - outputArea);
+        writer.outputCount = Count();
     }
 
-    int32_t Count() const { return static_cast<int32_t>(count); }
-    uint32_t Room() const { return outputBufferSize - used; }
-    uint8_t* Free() const { return block + used; }  // where the next byte goes: Room() bytes
+    // outputCount, in 32-bit arithmetic as DOS keeps it: it wraps.
+    int32_t Count() const {
+        return static_cast<int32_t>(static_cast<uint32_t>(countAtLoad) +
+                                    static_cast<uint32_t>(out - loadedAt));
+    }
+    uint8_t* Free() const { return out; }
+    void Commit(uint32_t n) { out += n; }
 
-    // The n bytes (at most Room()) just placed at Free() join the block; a full block is
-    // written out at once.
-    void Commit(uint32_t n) {
-        used += n;
-        count += n;
-        if (used == outputBufferSize) [[unlikely]] {
+    void EndElement() {
+        if (out >= blockEnd) [[unlikely]] {
             Store();
-            FlushOutputBuffer();
-            used = 0;
+            WriteFullBlocks();
+            *this = Load();
         }
     }
 
-    void Put(uint8_t b) {
-        block[used] = b;
-        Commit(1);
-    }
+    void Put(uint8_t b) { *out++ = b; }
 
+    // Bytes from elsewhere than the area; at most one element's room (OutputAreaLayout::slack
+    // less what is pending) unless EndElement follows each piece.
     void Append(const uint8_t* bytes, size_t n) {
         // Most strings are short, and their bytes were stored one at a time just before: a
         // wide load of them would wait for those stores, so short ones go byte by byte.
-        if (n <= 32 && n <= Room()) {
-            uint8_t* to = Free();
+        if (n <= 32) {
             for (size_t i = 0; i < n; ++i) {
-                to[i] = bytes[i];
+                out[i] = bytes[i];
             }
-            Commit(static_cast<uint32_t>(n));
-            return;
+        } else {
+            std::memcpy(out, bytes, n);
         }
-        while (n > 0) {
-            uint32_t take = n < Room() ? static_cast<uint32_t>(n) : Room();
-            std::memcpy(Free(), bytes, take);
-            Commit(take);
-            bytes += take;
-            n -= take;
-        }
+        out += n;
     }
 };
 
 inline void PutOutputByte(uint8_t b) {
     OutputCursor output = OutputCursor::Load();
     output.Put(b);
+    output.EndElement();
     output.Store();
 }
 
 // The same as PutOutputByte for each byte in turn.
 inline void PutOutputBytes(const uint8_t* bytes, size_t count) {
-    OutputCursor output = OutputCursor::Load();
-    output.Append(bytes, count);
-    output.Store();
+    while (count > 0) {
+        OutputCursor output = OutputCursor::Load();
+        size_t take = count < outputBlockSize ? count : outputBlockSize;
+        output.Append(bytes, take);
+        output.EndElement();
+        output.Store();
+        bytes += take;
+        count -= take;
+    }
 }

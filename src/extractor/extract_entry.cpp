@@ -176,8 +176,7 @@ bool CreateOutputFile() {
     if (!ReportFileResult(CreateFile(entryCounters.entryPath.View(), outputWriter.outputFile))) {
         return false;
     }
-    outputWriter.outputPos = 1;
-    outputWriter.crcPos = 1;
+    ResetOutput();
     return true;
 }
 

@@ -18,8 +18,7 @@ namespace {
 void DecodeAgain(int32_t dataStart, uint8_t minMatch, bool badCodeEndsReading) {
     OutputWriter& writer = outputWriter;
     SeekArchive(dataStart);
-    writer.outputPos = 1;
-    writer.crcPos = 1;
+    ResetOutput();
     uint16_t result = SeekFile(writer.outputFile, 0);
     if (result == 0) {
         result = TruncateFile(writer.outputFile);

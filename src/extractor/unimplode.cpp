@@ -237,6 +237,7 @@ void Unimplode() {
                 break;
             }
             output.Put(static_cast<uint8_t>(literal));
+            output.EndElement();
             continue;
         }
         int16_t low = bits.ReadShort(lowBits);
@@ -262,6 +263,7 @@ void Unimplode() {
         length = static_cast<int16_t>(length + minMatch);
         // 1..windowSize back; the whole copy is written even past uncompressedSize.
         output.Copy(distance + 1u, static_cast<uint16_t>(length));
+        output.EndElement();
     }
     output.Store();
     bits.Store();

@@ -140,6 +140,7 @@ void Unreduce() {
         }
         last = static_cast<uint8_t>(x);
         ExpandReducedByte(expansion, output, last, compressionFactor);
+        output.EndElement();
     }
     output.Store();
     reducedExpansion = expansion;
