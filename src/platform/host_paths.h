@@ -6,15 +6,20 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+// A host directory as it was read. A listing in a caller's hands never changes under it but
+// for EnsureShortNames filling in the 8.3 names: a directory whose times have moved is read
+// into a new listing, and a create noted while a caller holds the cached one goes into a
+// copy.
 struct DirectoryListing {
     dev_t device = 0;
     ino_t inode = 0;
-    timespec modified{};
+    timespec modified{};  // the directory's times when it was read, or after a noted create
     timespec changed{};
     std::vector<std::string> names;       // host names without "." and "..", in byte order
     std::vector<std::string> shortNames;  // the 8.3 name of names[i], once shortNamesReady
@@ -50,12 +55,17 @@ std::string LookupComponent(const std::string& hostDirectory, std::string_view c
 uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::string& hostPath,
                         bool* lastFound = nullptr);
 
-// nullptr when the path is not a readable directory.
-DirectoryListing* ListDirectory(const std::string& hostDirectory);
+// The listing of a host directory, or nullptr when the path is not a readable directory. The
+// last 16 directories listed are kept, each for as long as its device, inode and times are
+// those it was read with. What is returned stays valid for as long as the caller holds it,
+// whatever later calls do to the cache.
+std::shared_ptr<DirectoryListing> ListDirectory(const std::string& hostDirectory);
+// Fills in listing.shortNames, once for a listing's names.
 void EnsureShortNames(DirectoryListing& listing);
-// The platform itself made `name` in `hostDirectory`: the cached listing learns it.
+// The platform itself made `name` in `hostDirectory`: the cached listing learns it and takes
+// the directory's new times, so that it stays valid without a reading of the directory.
 void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name);
-void ForgetDirectoryCache();
+void ForgetDirectoryCache();  // listings still held by callers stay valid
 
 uint16_t HostErrorToDos(int error, bool writing);
 // 2 or 3 for a path that does not exist, depending on whether its directory does.
