@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <memory>
 
 #include "platform/host_paths.h"
 
@@ -106,7 +105,7 @@ void FindExactName(const std::string& hostDirectory, const std::string& upper, u
         AddIfReported(hostDirectory, upper, upper, mask, matches);
         return;
     }
-    std::shared_ptr<DirectoryListing> listing = ListDirectory(hostDirectory);
+    ListingHold listing = ListDirectory(hostDirectory);
     if (listing == nullptr) {
         return;
     }
@@ -119,7 +118,7 @@ void FindExactName(const std::string& hostDirectory, const std::string& upper, u
 // name that no entry earlier in byte order has too, else its alias.
 std::string ShortNameOf(const std::string& hostDirectory, const std::string& hostName) {
     std::string upper = UpperAscii(hostName);
-    std::shared_ptr<DirectoryListing> listing = ListDirectory(hostDirectory);
+    ListingHold listing = ListDirectory(hostDirectory);
     if (listing == nullptr) {
         return upper;
     }
@@ -196,7 +195,7 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
             FindExactName(hostDirectory, canonical, attributeMask, search.matches);
         }
     } else if (HasWildcards(upper)) {
-        std::shared_ptr<DirectoryListing> listing = ListDirectory(hostDirectory);
+        ListingHold listing = ListDirectory(hostDirectory);
         if (listing == nullptr) {
             return 3;
         }

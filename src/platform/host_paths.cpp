@@ -13,13 +13,13 @@
 
 namespace {
 
-// The listings of the directories used last. A slot shares its listing with the callers
-// that hold it; replacing or dropping the slot's pointer leaves their listing as it is.
+// The listings of the directories used last, one hold on each. A caller's hold on the same
+// listing keeps it when the slot's hold is replaced or dropped.
 struct DirectoryCache {
     struct Slot {
-        std::string path;                           // the host directory as callers spell it
-        std::shared_ptr<DirectoryListing> listing;  // never nullptr
-        uint64_t lastUse = 0;                       // the clock at the slot's last lookup
+        std::string path;      // the host directory as callers spell it
+        ListingHold listing;   // never none
+        uint64_t lastUse = 0;  // the clock at the slot's last lookup
     };
     std::vector<Slot> slots;  // at most cacheSlots, in no order
     uint64_t clock = 0;       // counts lookups
@@ -39,14 +39,13 @@ bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// A new listing of the directory whose stat is `info`, or nullptr when it cannot be read.
-std::shared_ptr<DirectoryListing> ReadDirectory(const std::string& hostDirectory,
-                                                const struct stat& info) {
+// A new listing of the directory whose stat is `info`, or none when it cannot be read.
+ListingHold ReadDirectory(const std::string& hostDirectory, const struct stat& info) {
     DIR* dir = opendir(DirectoryOrDot(hostDirectory));
     if (dir == nullptr) {
-        return nullptr;
+        return {};
     }
-    auto listing = std::make_shared<DirectoryListing>();
+    auto listing = std::make_unique<DirectoryListing>();
     while (dirent* entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
             continue;
@@ -62,7 +61,7 @@ std::shared_ptr<DirectoryListing> ReadDirectory(const std::string& hostDirectory
     listing->inode = info.st_ino;
     listing->modified = info.st_mtim;
     listing->changed = info.st_ctim;
-    return listing;
+    return ListingHold(std::move(listing));
 }
 
 std::string AliasBase(std::string_view source) {
@@ -170,7 +169,7 @@ std::string LookupComponent(const std::string& hostDirectory, std::string_view c
     if (lstat(exact.c_str(), &info) == 0) {
         return std::string(component);
     }
-    std::shared_ptr<DirectoryListing> listing = ListDirectory(hostDirectory);
+    ListingHold listing = ListDirectory(hostDirectory);
     if (listing != nullptr) {
         std::string upper = UpperAscii(component);
         if (const std::string* name = FirstNameWithUpper(*listing, upper)) {
@@ -216,10 +215,10 @@ uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::str
     return 0;
 }
 
-std::shared_ptr<DirectoryListing> ListDirectory(const std::string& hostDirectory) {
+ListingHold ListDirectory(const std::string& hostDirectory) {
     struct stat info {};
     if (stat(DirectoryOrDot(hostDirectory), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return nullptr;
+        return {};
     }
     DirectoryCache& cache = directoryCache;
     ++cache.clock;
@@ -234,9 +233,9 @@ std::shared_ptr<DirectoryListing> ListDirectory(const std::string& hostDirectory
             return slot->listing;
         }
     }
-    std::shared_ptr<DirectoryListing> listing = ReadDirectory(hostDirectory, info);
+    ListingHold listing = ReadDirectory(hostDirectory, info);
     if (listing == nullptr) {
-        return nullptr;
+        return {};
     }
     if (slot == cache.slots.end()) {
         if (cache.slots.size() >= cacheSlots) {
@@ -312,8 +311,8 @@ void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name)
         // A caller that holds the listing keeps it as it was; the cache goes on with a copy.
         // The platform's own lookups hold a listing only within one call, never across a
         // create, so the programs' creates never pay for this copy.
-        if (slot.listing.use_count() > 1) {
-            slot.listing = std::make_shared<DirectoryListing>(*slot.listing);
+        if (slot.listing->holders > 1) {
+            slot.listing = ListingHold(std::make_unique<DirectoryListing>(*slot.listing));
         }
         DirectoryListing& listing = *slot.listing;
         auto place = std::lower_bound(listing.names.begin(), listing.names.end(), name);

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,7 +52,7 @@ TEST_F(DirectoryCache, AHeldListingOutlivesEvictionRefreshAndCreates) {
     dir.Write("held/a.txt", "");
     dir.Write("held/Long Name.txt", "");
     dir.Write("held/long name.txt", "");
-    std::shared_ptr<DirectoryListing> listing = ListDirectory("held");
+    ListingHold listing = ListDirectory("held");
     ASSERT_NE(listing, nullptr);
     const ListingCopy before = CopyOf(*listing);
     ASSERT_EQ(before.names, (Names{"Long Name.txt", "a.txt", "long name.txt"}));
@@ -67,7 +66,7 @@ TEST_F(DirectoryCache, AHeldListingOutlivesEvictionRefreshAndCreates) {
         for (int i = from; i < to; ++i) {
             std::string other = "other" + std::to_string(i);
             dir.Write(other + "/f" + std::to_string(i) + " with a long name", "");
-            std::shared_ptr<DirectoryListing> otherListing = ListDirectory(other);
+            ListingHold otherListing = ListDirectory(other);
             ASSERT_NE(otherListing, nullptr);
             EnsureShortNames(*otherListing);
         }
@@ -77,7 +76,7 @@ TEST_F(DirectoryCache, AHeldListingOutlivesEvictionRefreshAndCreates) {
     listOthers(15, 40);
     EXPECT_EQ(&listing->names[0], firstName);
     ExpectIntact(*listing, before, "pushed out of the cache");
-    std::shared_ptr<DirectoryListing> reread = ListDirectory("held");
+    ListingHold reread = ListDirectory("held");
     ASSERT_NE(reread, nullptr);
     EXPECT_NE(reread, listing) << "read again after it was pushed out";
     ExpectIntact(*reread, before, "read again");
@@ -85,7 +84,7 @@ TEST_F(DirectoryCache, AHeldListingOutlivesEvictionRefreshAndCreates) {
     // The directory changes: the cache reads it into a new listing, the held ones stay.
     dir.Write("held/B.TXT", "");
     SetDirectoryTime(dir.PathOf("held"), 1000000000);
-    std::shared_ptr<DirectoryListing> refreshed = ListDirectory("held");
+    ListingHold refreshed = ListDirectory("held");
     ASSERT_NE(refreshed, nullptr);
     EXPECT_NE(refreshed, reread);
     EXPECT_EQ(refreshed->names, (Names{"B.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
@@ -96,7 +95,7 @@ TEST_F(DirectoryCache, AHeldListingOutlivesEvictionRefreshAndCreates) {
     FileHandle handle = 0;
     ASSERT_EQ(CreateFile("HELD\\C.TXT", handle), 0);
     ASSERT_EQ(CloseFile(handle), 0);
-    std::shared_ptr<DirectoryListing> created = ListDirectory("held");
+    ListingHold created = ListDirectory("held");
     ASSERT_NE(created, nullptr);
     EXPECT_NE(created, refreshed);
     EXPECT_EQ(created->names, (Names{"B.TXT", "C.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
@@ -114,14 +113,14 @@ TEST_F(DirectoryCache, AHeldListingOutlivesEvictionRefreshAndCreates) {
 // not read the directory again.
 TEST_F(DirectoryCache, LearnsTheCreatesOfThePlatformInPlace) {
     dir.Write("out/A.TXT", "");
-    const DirectoryListing* cached = ListDirectory("out").get();
+    const DirectoryListing* cached = ListDirectory("out").Get();
     ASSERT_NE(cached, nullptr);
     for (const char* name : {"OUT\\C.TXT", "OUT\\B.TXT"}) {
         FileHandle handle = 0;
         ASSERT_EQ(CreateFile(name, handle), 0);
         ASSERT_EQ(CloseFile(handle), 0);
     }
-    std::shared_ptr<DirectoryListing> listing = ListDirectory("out");
-    EXPECT_EQ(listing.get(), cached);
+    ListingHold listing = ListDirectory("out");
+    EXPECT_EQ(listing.Get(), cached);
     EXPECT_EQ(listing->names, (Names{"A.TXT", "B.TXT", "C.TXT"}));
 }
