@@ -49,8 +49,8 @@ bool FieldsMatch(const NameFields& pattern, const NameFields& name) {
     return true;
 }
 
-// The attribute byte of a host entry, or false when it is not reported at all (a dangling
-// link).
+// The attribute byte, size and packed date and time of a host entry, from a stat that
+// follows links; false when that stat fails (a dangling link), and the entry is not reported.
 bool DescribeEntry(const std::string& hostPath, std::string_view hostName, FoundEntry& found) {
     struct stat info {};
     if (stat(hostPath.c_str(), &info) != 0) {
@@ -105,13 +105,12 @@ void FindExactName(const std::string& hostDirectory, const std::string& upper, u
         AddIfReported(hostDirectory, upper, upper, mask, matches);
         return;
     }
-    DirectoryListing* listing = ListDirectory(hostDirectory);
+    ListingHold listing = ListDirectory(hostDirectory);
     if (listing == nullptr) {
         return;
     }
     if (const std::string* name = FirstNameWithUpper(*listing, upper)) {
-        std::string hostName = *name;  // describing an entry can refresh the listing
-        AddIfReported(hostDirectory, hostName, upper, mask, matches);
+        AddIfReported(hostDirectory, *name, upper, mask, matches);
     }
 }
 
@@ -119,7 +118,7 @@ void FindExactName(const std::string& hostDirectory, const std::string& upper, u
 // name that no entry earlier in byte order has too, else its alias.
 std::string ShortNameOf(const std::string& hostDirectory, const std::string& hostName) {
     std::string upper = UpperAscii(hostName);
-    DirectoryListing* listing = ListDirectory(hostDirectory);
+    ListingHold listing = ListDirectory(hostDirectory);
     if (listing == nullptr) {
         return upper;
     }
@@ -196,7 +195,7 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
             FindExactName(hostDirectory, canonical, attributeMask, search.matches);
         }
     } else if (HasWildcards(upper)) {
-        DirectoryListing* listing = ListDirectory(hostDirectory);
+        ListingHold listing = ListDirectory(hostDirectory);
         if (listing == nullptr) {
             return 3;
         }
@@ -211,14 +210,9 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
         std::sort(hits.begin(), hits.end(), [&](size_t a, size_t b) {
             return listing->shortNames[a] < listing->shortNames[b];
         });
-        // Copies: describing an entry can refresh the cached listing.
-        std::vector<std::pair<std::string, std::string>> names;
-        names.reserve(hits.size());
         for (size_t i : hits) {
-            names.emplace_back(listing->names[i], listing->shortNames[i]);
-        }
-        for (const auto& [hostName, shortName] : names) {
-            AddIfReported(hostDirectory, hostName, shortName, attributeMask, search.matches);
+            AddIfReported(hostDirectory, listing->names[i], listing->shortNames[i], attributeMask,
+                          search.matches);
         }
     }
     if (search.matches.empty()) {

@@ -13,14 +13,16 @@
 
 namespace {
 
+// The listings of the directories used last, one hold on each. A caller's hold on the same
+// listing keeps it when the slot's hold is replaced or dropped.
 struct DirectoryCache {
     struct Slot {
-        std::string path;
-        DirectoryListing listing;
-        uint64_t lastUse = 0;
+        std::string path;      // the host directory as callers spell it
+        ListingHold listing;   // never none
+        uint64_t lastUse = 0;  // the clock at the slot's last lookup
     };
-    std::vector<Slot> slots;
-    uint64_t clock = 0;
+    std::vector<Slot> slots;  // at most cacheSlots, in no order
+    uint64_t clock = 0;       // counts lookups
 };
 DirectoryCache directoryCache;
 
@@ -37,27 +39,29 @@ bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool ReadDirectory(const std::string& hostDirectory, DirectoryListing& listing) {
+// A new listing of the directory whose stat is `info`, or none when it cannot be read.
+ListingHold ReadDirectory(const std::string& hostDirectory, const struct stat& info) {
     DIR* dir = opendir(DirectoryOrDot(hostDirectory));
     if (dir == nullptr) {
-        return false;
+        return {};
     }
-    listing.names.clear();
+    auto listing = std::make_unique<DirectoryListing>();
     while (dirent* entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
             continue;
         }
-        listing.names.emplace_back(entry->d_name);
+        listing->names.emplace_back(entry->d_name);
     }
     closedir(dir);
-    std::sort(listing.names.begin(), listing.names.end());
-    listing.firstByUpper.clear();
-    for (const std::string& name : listing.names) {
-        listing.firstByUpper.emplace(UpperAscii(name), name);  // the first one stays
+    std::sort(listing->names.begin(), listing->names.end());
+    for (const std::string& name : listing->names) {
+        listing->firstByUpper.emplace(UpperAscii(name), name);  // the first one stays
     }
-    listing.shortNames.clear();
-    listing.shortNamesReady = false;
-    return true;
+    listing->device = info.st_dev;
+    listing->inode = info.st_ino;
+    listing->modified = info.st_mtim;
+    listing->changed = info.st_ctim;
+    return ListingHold(std::move(listing));
 }
 
 std::string AliasBase(std::string_view source) {
@@ -165,7 +169,7 @@ std::string LookupComponent(const std::string& hostDirectory, std::string_view c
     if (lstat(exact.c_str(), &info) == 0) {
         return std::string(component);
     }
-    DirectoryListing* listing = ListDirectory(hostDirectory);
+    ListingHold listing = ListDirectory(hostDirectory);
     if (listing != nullptr) {
         std::string upper = UpperAscii(component);
         if (const std::string* name = FirstNameWithUpper(*listing, upper)) {
@@ -211,52 +215,43 @@ uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::str
     return 0;
 }
 
-DirectoryListing* ListDirectory(const std::string& hostDirectory) {
+ListingHold ListDirectory(const std::string& hostDirectory) {
     struct stat info {};
     if (stat(DirectoryOrDot(hostDirectory), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return nullptr;
+        return {};
     }
     DirectoryCache& cache = directoryCache;
     ++cache.clock;
-    for (DirectoryCache::Slot& slot : cache.slots) {
-        if (slot.path != hostDirectory) {
-            continue;
+    auto slot = std::find_if(
+        cache.slots.begin(), cache.slots.end(),
+        [&](const DirectoryCache::Slot& candidate) { return candidate.path == hostDirectory; });
+    if (slot != cache.slots.end()) {
+        slot->lastUse = cache.clock;
+        const DirectoryListing& cached = *slot->listing;
+        if (cached.device == info.st_dev && cached.inode == info.st_ino &&
+            SameTime(cached.modified, info.st_mtim) && SameTime(cached.changed, info.st_ctim)) {
+            return slot->listing;
         }
-        DirectoryListing& listing = slot.listing;
-        slot.lastUse = cache.clock;
-        if (listing.device == info.st_dev && listing.inode == info.st_ino &&
-            SameTime(listing.modified, info.st_mtim) && SameTime(listing.changed, info.st_ctim)) {
-            return &listing;
+    }
+    ListingHold listing = ReadDirectory(hostDirectory, info);
+    if (listing == nullptr) {
+        return {};
+    }
+    if (slot == cache.slots.end()) {
+        if (cache.slots.size() >= cacheSlots) {
+            slot =
+                std::min_element(cache.slots.begin(), cache.slots.end(),
+                                 [](const DirectoryCache::Slot& a, const DirectoryCache::Slot& b) {
+                                     return a.lastUse < b.lastUse;
+                                 });
+        } else {
+            slot = cache.slots.emplace(cache.slots.end());
         }
-        if (!ReadDirectory(hostDirectory, listing)) {
-            return nullptr;
-        }
-        listing.device = info.st_dev;
-        listing.inode = info.st_ino;
-        listing.modified = info.st_mtim;
-        listing.changed = info.st_ctim;
-        return &listing;
+        slot->path = hostDirectory;
+        slot->lastUse = cache.clock;
     }
-    if (cache.slots.size() >= cacheSlots) {
-        auto oldest =
-            std::min_element(cache.slots.begin(), cache.slots.end(),
-                             [](const DirectoryCache::Slot& a, const DirectoryCache::Slot& b) {
-                                 return a.lastUse < b.lastUse;
-                             });
-        cache.slots.erase(oldest);
-    }
-    DirectoryCache::Slot slot;
-    slot.path = hostDirectory;
-    slot.lastUse = cache.clock;
-    if (!ReadDirectory(hostDirectory, slot.listing)) {
-        return nullptr;
-    }
-    slot.listing.device = info.st_dev;
-    slot.listing.inode = info.st_ino;
-    slot.listing.modified = info.st_mtim;
-    slot.listing.changed = info.st_ctim;
-    cache.slots.push_back(std::move(slot));
-    return &cache.slots.back().listing;
+    slot->listing = listing;
+    return listing;
 }
 
 const std::string* FirstNameWithUpper(const DirectoryListing& listing, const std::string& upper) {
@@ -313,7 +308,13 @@ void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name)
         if (slot.path != hostDirectory) {
             continue;
         }
-        DirectoryListing& listing = slot.listing;
+        // A caller that holds the listing keeps it as it was; the cache goes on with a copy.
+        // The platform's own lookups hold a listing only within one call, never across a
+        // create, so the programs' creates never pay for this copy.
+        if (slot.listing->holders > 1) {
+            slot.listing = ListingHold(std::make_unique<DirectoryListing>(*slot.listing));
+        }
+        DirectoryListing& listing = *slot.listing;
         auto place = std::lower_bound(listing.names.begin(), listing.names.end(), name);
         if (place == listing.names.end() || *place != name) {
             listing.names.insert(place, name);

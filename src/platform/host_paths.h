@@ -5,22 +5,69 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+// A host directory as it was read. A listing in a caller's hands never changes under it but
+// for EnsureShortNames filling in the 8.3 names: a directory whose times have moved is read
+// into a new listing, and a create noted while a caller holds the cached one goes into a
+// copy.
 struct DirectoryListing {
     dev_t device = 0;
     ino_t inode = 0;
-    timespec modified{};
+    timespec modified{};  // the directory's times when it was read, or after a noted create
     timespec changed{};
     std::vector<std::string> names;       // host names without "." and "..", in byte order
     std::vector<std::string> shortNames;  // the 8.3 name of names[i], once shortNamesReady
     bool shortNamesReady = false;
     // Each name with a-z upper-cased, to the first host name in byte order that has it.
     std::unordered_map<std::string, std::string> firstByUpper;
+    uint32_t holders = 0;  // the ListingHolds on it; the last one deletes it
+};
+
+// A counted hold on a listing, which lives as long as any hold on it. The cache keeps one
+// hold for each directory it remembers; dropping or replacing that hold leaves the others'
+// listing as it is. A count of its own rather than std::shared_ptr: UndefinedBehaviorSanitizer
+// checks the type of every call on a shared_ptr's control block, a polymorphic object, by
+// reading its memory through a pipe, and reports a false error in a process that has used up
+// its file descriptors, where the creates must fail with DOS's error 4 instead.
+class ListingHold {
+public:
+    ListingHold() = default;
+    // The first hold on a new listing.
+    explicit ListingHold(std::unique_ptr<DirectoryListing> listing) : listing_(listing.release()) {
+        listing_->holders = 1;
+    }
+    ListingHold(const ListingHold& other) : listing_(other.listing_) {
+        if (listing_ != nullptr) {
+            ++listing_->holders;
+        }
+    }
+    ListingHold(ListingHold&& other) noexcept : listing_(std::exchange(other.listing_, nullptr)) {}
+    ListingHold& operator=(ListingHold other) noexcept {
+        std::swap(listing_, other.listing_);
+        return *this;
+    }
+    ~ListingHold() {
+        if (listing_ != nullptr && --listing_->holders == 0) {
+            delete listing_;
+        }
+    }
+
+    DirectoryListing* operator->() const { return listing_; }
+    DirectoryListing& operator*() const { return *listing_; }
+    DirectoryListing* Get() const { return listing_; }
+    bool operator==(const ListingHold& other) const { return listing_ == other.listing_; }
+    bool operator==(std::nullptr_t) const { return listing_ == nullptr; }
+
+private:
+    DirectoryListing* listing_ = nullptr;
 };
 
 // The first host name in byte order that upper-cases to `upper`, or nullptr.
@@ -50,12 +97,17 @@ std::string LookupComponent(const std::string& hostDirectory, std::string_view c
 uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::string& hostPath,
                         bool* lastFound = nullptr);
 
-// nullptr when the path is not a readable directory.
-DirectoryListing* ListDirectory(const std::string& hostDirectory);
+// A hold on the listing of a host directory, or none when the path is not a readable
+// directory. The last 16 directories listed are kept, each for as long as its device, inode
+// and times are those it was read with. The listing stays valid for as long as the caller
+// holds it, whatever later calls do to the cache.
+ListingHold ListDirectory(const std::string& hostDirectory);
+// Fills in listing.shortNames, once for a listing's names.
 void EnsureShortNames(DirectoryListing& listing);
-// The platform itself made `name` in `hostDirectory`: the cached listing learns it.
+// The platform itself made `name` in `hostDirectory`: the cached listing learns it and takes
+// the directory's new times, so that it stays valid without a reading of the directory.
 void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name);
-void ForgetDirectoryCache();
+void ForgetDirectoryCache();  // listings still held by callers stay valid
 
 uint16_t HostErrorToDos(int error, bool writing);
 // 2 or 3 for a path that does not exist, depending on whether its directory does.

@@ -1,4 +1,5 @@
-// Path expansion, splitting and filespec matching.
+// Upper-casing, decimal text and filespec matching: the expansion of a path, its split into
+// directory, name and extension, and the wildcard comparison of names and extensions.
 #include "shared/filename.h"
 
 #include <string>
@@ -13,8 +14,10 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The expansion without the 255-character cut; MatchFileSpec compares this whole.
-std::string ExpandFully(std::string_view path) {
+// The full path: drive, "\", the current directory unless the path starts at the root, the
+// rest; upper-cased, with "." and ".." components resolved. Not cut: a deep current
+// directory makes it longer than 255 characters, and it is compared whole.
+std::string ExpandPath(std::string_view path) {
     char drive;
     std::string_view rest;
     if (path.size() >= 2 && path[1] == ':') {
@@ -65,25 +68,32 @@ std::string ExpandFully(std::string_view path) {
     return out;
 }
 
-struct Pieces {
-    std::string_view directory, name, extension;
+struct PathPieces {
+    std::string_view directory;  // empty, or up to and including the last "\" or ":"; whole
+    std::string_view name;       // at most 8: up to the first "." after the directory
+    std::string_view extension;  // at most 3: after that "." (empty without one)
 };
 
-Pieces SplitView(std::string_view path) {
+// Names and extensions keep the characters that DOS's 8.3 fields hold. The directory is not
+// cut: below a deep current directory two different directories would otherwise compare
+// equal.
+PathPieces SplitPath(std::string_view path) {
     size_t cut = path.find_last_of("\\:");
     size_t nameStart = cut == std::string_view::npos ? 0 : cut + 1;
     std::string_view file = path.substr(nameStart);
     size_t dot = file.find('.');
-    Pieces pieces;
+    PathPieces pieces;
     pieces.directory = path.substr(0, nameStart);
-    pieces.name = file.substr(0, dot);
-    pieces.extension = dot == std::string_view::npos ? std::string_view() : file.substr(dot);
+    pieces.name = file.substr(0, dot).substr(0, 8);
+    if (dot != std::string_view::npos) {
+        pieces.extension = file.substr(dot + 1, 3);
+    }
     return pieces;
 }
 
 // WildMatch of the suffixes from i and j. The verdict of a suffix pair never changes, so each
-// is worked out once: a pattern of many stars against a long name costs at most
-// (255 x 255) pairs, each a scan of one suffix.
+// is worked out once: however many stars stand on both sides, a name of 8 characters against
+// another costs at most 9 x 9 pairs, each a scan of one suffix.
 struct WildMatcher {
     std::string_view a, b;
     std::vector<uint8_t> memo;  // (a.size() + 1) x (b.size() + 1): 0 unknown, 1 false, 2 true
@@ -152,7 +162,9 @@ struct WildMatcher {
     }
 };
 
-bool WildMatchViews(std::string_view a, std::string_view b) {
+// "?" stands for one character and "*" for any run, in either text; a "?" facing a "*" takes
+// it as one character. Letters a-z compare equal to A-Z.
+bool WildMatch(std::string_view a, std::string_view b) {
     if (a.find('*') == std::string_view::npos && b.find('*') == std::string_view::npos) {
         if (a.size() != b.size()) {
             return false;
@@ -178,32 +190,6 @@ Text255 UpperText(const Text255& text) {
     return result;
 }
 
-Text255 ExpandPath(const Text255& path) {
-    return Text255(ExpandFully(path.View()));
-}
-
-PathPieces SplitPath(const Text255& path) {
-    Pieces pieces = SplitView(path.View());
-    PathPieces result;
-    result.directory = Text255(pieces.directory.substr(0, 67));
-    result.name = Text255(pieces.name.substr(0, 8));
-    result.extension = Text255(pieces.extension.substr(0, 4));
-    return result;
-}
-
-Text255 DirPart(const Text255& path) {
-    return SplitPath(path).directory;
-}
-
-Text255 NamePart(const Text255& path) {
-    return SplitPath(path).name;
-}
-
-Text255 ExtPart(const Text255& path) {
-    Text255 extension = SplitPath(path).extension;
-    return extension.Empty() ? extension : Text255(extension.View().substr(1));
-}
-
 Text255 NumberText(int32_t value, int16_t width) {
     std::string digits = std::to_string(value);
     if (width > 0 && digits.size() < static_cast<size_t>(width)) {
@@ -212,24 +198,11 @@ Text255 NumberText(int32_t value, int16_t width) {
     return Text255(digits);
 }
 
-bool WildMatch(const Text255& first, const Text255& second) {
-    return WildMatchViews(first.View(), second.View());
-}
-
 bool MatchFileSpec(const Text255& first, const Text255& second) {
-    std::string firstPath = ExpandFully(first.View());
-    std::string secondPath = ExpandFully(second.View());
-    Pieces a = SplitView(firstPath);
-    Pieces b = SplitView(secondPath);
-    if (!WildMatchViews(a.name.substr(0, 8), b.name.substr(0, 8))) {
-        return false;
-    }
-    std::string_view extA = a.extension.substr(0, 4);
-    std::string_view extB = b.extension.substr(0, 4);
-    extA = extA.empty() ? extA : extA.substr(1);
-    extB = extB.empty() ? extB : extB.substr(1);
-    if (!WildMatchViews(extA, extB)) {
-        return false;
-    }
-    return a.directory == b.directory;
+    std::string firstPath = ExpandPath(first.View());
+    std::string secondPath = ExpandPath(second.View());
+    PathPieces a = SplitPath(firstPath);
+    PathPieces b = SplitPath(secondPath);
+    return WildMatch(a.name, b.name) && WildMatch(a.extension, b.extension) &&
+           a.directory == b.directory;
 }

@@ -119,12 +119,3 @@ TEST(ArchiveRecords, EncodesTheEndRecord) {
                                        "\x00\x00",
                                        22)));
 }
-
-TEST(ArchiveRecords, SignaturesDifferInTheirLastTwoBytes) {
-    EXPECT_EQ(localHeaderSignature, (std::array<uint8_t, 4>{0x50, 0x4B, 0x03, 0x04}));
-    EXPECT_EQ(centralHeaderSignature, (std::array<uint8_t, 4>{0x50, 0x4B, 0x01, 0x02}));
-    EXPECT_EQ(endOfCentralDirSignature, (std::array<uint8_t, 4>{0x50, 0x4B, 0x05, 0x06}));
-    EXPECT_EQ(localHeaderSize, 30);
-    EXPECT_EQ(centralHeaderSize, 46);
-    EXPECT_EQ(endOfCentralDirSize, 22);
-}

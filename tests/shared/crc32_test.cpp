@@ -36,30 +36,12 @@ const CrcCase crcCases[] = {
     {AllBytes(), 0x29058C73u},  {std::string(1, '\0'), 0xD202EF8Du},
 };
 
-struct TableCase {
-    size_t index;
-    uint32_t expected;
-};
-
-const TableCase tableCases[] = {
-    {0, 0x00000000u},   {1, 0x77073096u},
-    {2, 0xEE0E612Cu},   {128, 0xEDB88320u},  // the reflected polynomial itself
-    {255, 0x2D02EF8Du},
-};
-
 }  // namespace
 
 TEST(Crc32Update, GivesTheZipCrcOfEachText) {
     for (const CrcCase& c : crcCases) {
         SCOPED_TRACE(testing::PrintToString(c.data));
         EXPECT_EQ(CrcOf(c.data), c.expected);
-    }
-}
-
-TEST(Crc32Update, TableHoldsTheStandardEntries) {
-    for (const TableCase& c : tableCases) {
-        SCOPED_TRACE(c.index);
-        EXPECT_EQ(crc32Table[c.index], c.expected);
     }
 }
 

@@ -1,5 +1,6 @@
-// The filename unit: path expansion and splitting, decimal text, wildcard matching and the
-// filespec rule.
+// The filename unit: upper-casing, decimal text, and the filespec rule with what it is made
+// of: the expansion of both paths, their split into directory, name and extension, and the
+// wildcard comparison.
 #include "shared/filename.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,29 @@ std::string DosFormOf(const std::string& hostPath) {
     return dos;
 }
 
-struct WildCase {
+// A working directory of six 50-character folders below dir: deeper than 255 characters.
+std::string MakeDeepFolder(const TempDir& dir) {
+    std::string deep = dir.Path();
+    for (int i = 0; i < 6; ++i) {
+        deep += "/" + std::string(50, 'd');
+    }
+    std::filesystem::create_directories(deep);
+    return deep;
+}
+
+struct MatchCase {
     std::string first, second;
     bool expected;
 };
 
-const WildCase wildCases[] = {
+void ExpectMatches(const MatchCase& c) {
+    SCOPED_TRACE(c.first + " | " + c.second);
+    EXPECT_EQ(MatchFileSpec(Text255(c.first), Text255(c.second)), c.expected);
+}
+
+// The wildcard comparison, each pair tried as names and, where both fit the 3 characters of
+// an extension, as extensions.
+const MatchCase wildCases[] = {
     {"", "", true},              // two empty texts
     {"", "*", true},             // an empty text matches nothing but stars
     {"***", "", true},           //
@@ -68,55 +86,93 @@ const WildCase wildCases[] = {
     {"*B*D", "ABCDE", false},    // D is not the last character
 };
 
-struct PathCase {
-    std::string path, expected;
+// Relative to a working directory below the root.
+const MatchCase specCases[] = {
+    {"*.*", "README", true},  // an empty extension matches a lone "*"
+    {"*.*", "A.TXT", true},
+    {"*", "README", true},
+    {"*", "A.TXT", false},  // "*" only takes names without an extension
+    {"*.", "A.TXT", false},
+    {"*.", "README", true},
+    {"*", "A.", true},  // a dot with nothing behind it is no extension
+    {"A", "A.", true},
+    {"A?.TXT", "A.TXT", false},
+    {"A?.TXT", "AB.TXT", true},
+    {"ABC*.TXT", "ABC.TXT", true},
+    {"*A*", "XAY", true},
+    {"readme.txt", "README.TXT", true},
+    {"README.TXT", "readme.txt", true},
+    {"LONGNAME.TXT", "LONGNAME9.TXT", true},  // 8 characters of name
+    {"LONGNAMX.TXT", "LONGNAME9.TXT", false},
+    {"*.TXT", "A.TXTX", true},  // 3 characters of extension
+    {"*.TXT", "A.TX", false},
+    {"*.ABC", "X.ABCDE", true},
+    {"*.*", "A.B.C", true},  // the first dot splits: name A, extension B.C
+    {"A.*", "A.B.C", true},
+    {"*.C", "A.B.C", false},
+    {"*.B.C", "A.B.C", true},
+    {"*.PRO", ".PROFILE", true},  // no name, the extension PRO
+    {"*", ".PROFILE", false},
+    {"DIR.X\\*", "DIR.X\\FILE", true},  // a dot in the directory is not the extension's
+    {"*.X", "DIR.X\\FILE", false},
+    {"*.*", "SUB\\A.TXT", false},  // another directory
+    {"*.*", "SUB/A.TXT", true},    // one name, SUB/A: "/" does not separate
+    {"SUB/*.TXT", "SUB/A.TXT", true},
+    {"SUB\\*.*", "SUB\\A.TXT", true},
+    {"sub\\*.*", "SUB\\A.TXT", true},
+    {"SUB\\*.*", "A.TXT", false},
+    {"\\*.*", "A.TXT", false},  // the root is not the working directory
+    {"..\\*.*", "..\\A.TXT", true},
+    {"X\\..\\*.*", "A.TXT", true},
+    {"Q:*.*", "A.TXT", false},
+    {"C:\\A\\B:*.D", "C:\\A\\B:C.D", true},  // a ":" ends a directory as "\" does
+    {"C:\\A\\*.*", "C:\\A\\B:C.D", false},
+    {"*.TXT", "A.DAT", false},
+    {"A.TXT", "*.TXT", true},           // wildcards count on both sides
+    {"SU?\\*.*", "SUB\\A.TXT", false},  // no wildcards in directories
 };
+
+// A path, one that expands to the same, and one that does not: the expansion resolves
+// drives, the current directory, "." and "..", and upper-cases.
+struct ExpandCase {
+    std::string path, same, other;
+};
+
+void ExpectExpansion(const ExpandCase& c) {
+    SCOPED_TRACE(c.path);
+    EXPECT_TRUE(MatchFileSpec(Text255(c.path), Text255(c.same)));
+    EXPECT_TRUE(MatchFileSpec(Text255(c.same), Text255(c.path)));
+    EXPECT_FALSE(MatchFileSpec(Text255(c.path), Text255(c.other)));
+}
 
 // With the root as the working directory.
-const PathCase expandCases[] = {
-    {"readme.txt", "C:\\README.TXT"},
-    {"\\a\\b\\..\\x.txt", "C:\\A\\X.TXT"},
-    {"C:\\A\\B\\..\\X.TXT", "C:\\A\\X.TXT"},
-    {"C:\\A\\.\\B", "C:\\A\\B"},
-    {"C:\\A\\B\\.", "C:\\A\\B"},
-    {"C:\\A\\..", "C:\\"},
-    {"C:\\..", "C:\\"},  // two dots at the root stay at the root
-    {"C:\\..\\..\\X", "C:\\X"},
-    {"sub\\..\\..\\x", "C:\\X"},
-    {"C:", "C:\\"},
-    {"", "C:\\"},
-    {".", "C:\\"},
-    {"..", "C:\\"},
-    {"c:foo", "C:\\FOO"},
-    {"Q:FOO", "Q:\\FOO"},  // an invalid drive: no current directory is inserted
-    {"q:foo", "Q:\\FOO"},
-    {"Q:\\FOO", "Q:\\FOO"},
-    {"1:x", "1:\\X"},    // only a..z are upper-cased in the drive
-    {"A/B", "C:\\A/B"},  // "/" is an ordinary character
-    {"\\...", "C:\\..."},
-    {"\\A.\\B", "C:\\A.\\B"},
-    {"\\A\\", "C:\\A\\"},
-};
-
-struct SplitCase {
-    std::string path, directory, name, extension, extPart;
-};
-
-const SplitCase splitCases[] = {
-    {"C:\\DIR\\NAME.EXT", "C:\\DIR\\", "NAME", ".EXT", "EXT"},
-    {"A:FILE", "A:", "FILE", "", ""},
-    {"LONGNAME9.TXT", "", "LONGNAME", ".TXT", "TXT"},  // names keep 8 characters
-    {"A.B.C", "", "A", ".B.C", "B.C"},                 // the first dot splits
-    {"X.ABCDE", "", "X", ".ABC", "ABC"},               // extensions keep the dot and 3 characters
-    {"A.", "", "A", ".", ""},
-    {"A", "", "A", "", ""},
-    {".PROFILE", "", "", ".PRO", "PRO"},
-    {"\\", "\\", "", "", ""},
-    {"DIR.X\\FILE", "DIR.X\\", "FILE", "", ""},  // a dot in the directory is not the extension's
-    {"SUB/A.TXT", "", "SUB/A", ".TXT", "TXT"},   // "/" does not separate
-    {"C:\\A\\B:C.D", "C:\\A\\B:", "C", ".D", "D"},
-    {"", "", "", "", ""},
-    {"\\" + std::string(70, 'D') + "\\F", "\\" + std::string(66, 'D'), "F", "", ""},
+const ExpandCase rootCases[] = {
+    {"readme.txt", "C:\\README.TXT", "C:\\SUB\\README.TXT"},
+    {"\\a\\b\\..\\x.txt", "C:\\A\\X.TXT", "C:\\A\\B\\X.TXT"},
+    {"C:\\A\\B\\..\\X.TXT", "C:\\A\\X.TXT", "C:\\A\\B\\X.TXT"},
+    {"C:\\A\\.\\B", "C:\\A\\B", "C:\\B"},
+    {"C:\\A\\B\\.", "C:\\A\\B", "C:\\A\\B\\"},
+    {"C:\\A\\..", "C:\\", "C:\\A\\"},
+    {"C:\\..", "C:\\", "C:\\A\\"},  // two dots at the root stay at the root
+    {"C:\\..\\..\\X", "C:\\X", "C:\\A\\X"},
+    {"sub\\..\\..\\x", "C:\\X", "C:\\SUB\\X"},
+    {"C:", "C:\\", "C:\\A\\"},
+    {"", "C:\\", "C:\\A\\"},
+    {".", "C:\\", "C:\\A\\"},
+    {"..", "C:\\", "C:\\A\\"},
+    {"\\", "C:\\", "C:\\A\\"},
+    {"c:foo", "C:\\FOO", "C:\\A\\FOO"},
+    {"Q:FOO", "Q:\\FOO", "C:\\FOO"},  // an invalid drive: no current directory is inserted
+    {"q:foo", "Q:\\FOO", "C:\\FOO"},
+    {"Q:\\FOO", "Q:\\FOO", "Q:\\A\\FOO"},
+    {"1:x", "1:\\X", "C:\\X"},       // only a..z are upper-cased in the drive
+    {"A/B", "C:\\A/B", "C:\\A\\B"},  // "/" is an ordinary character
+    {"\\...", "C:\\...", "C:\\"},
+    {"\\A.\\B", "C:\\A.\\B", "C:\\A\\B"},
+    {"\\A\\", "C:\\A\\", "C:\\A"},
+    // Directories compare whole, past 67 characters.
+    {"\\" + std::string(70, 'd') + "\\F", "C:\\" + std::string(70, 'D') + "\\F",
+     "\\" + std::string(64, 'D') + "\\F"},
 };
 
 struct NumberCase {
@@ -139,145 +195,102 @@ const NumberCase numberCases[] = {
     {INT32_MIN, 0, "-2147483648"},
 };
 
-struct SpecCase {
-    std::string fileSpec, name;
-    bool expected;
-};
-
-// Relative to a working directory below the root.
-const SpecCase specCases[] = {
-    {"*.*", "README", true},  // an empty extension matches a lone "*"
-    {"*.*", "A.TXT", true},
-    {"*", "README", true},
-    {"*", "A.TXT", false},  // "*" only takes names without an extension
-    {"*.", "A.TXT", false},
-    {"*.", "README", true},
-    {"A?.TXT", "A.TXT", false},
-    {"A?.TXT", "AB.TXT", true},
-    {"ABC*.TXT", "ABC.TXT", true},
-    {"*A*", "XAY", true},
-    {"readme.txt", "README.TXT", true},
-    {"README.TXT", "readme.txt", true},
-    {"LONGNAME.TXT", "LONGNAME9.TXT", true},  // 8 characters of name
-    {"*.TXT", "A.TXTX", true},                // 3 characters of extension
-    {"*.TXT", "A.TX", false},
-    {"*.*", "A.B.C", true},
-    {"A.*", "A.B.C", true},
-    {"*.C", "A.B.C", false},
-    {"*.*", "SUB\\A.TXT", false},  // another directory
-    {"*.*", "SUB/A.TXT", true},    // one name, SUB/A
-    {"SUB\\*.*", "SUB\\A.TXT", true},
-    {"sub\\*.*", "SUB\\A.TXT", true},
-    {"SUB\\*.*", "A.TXT", false},
-    {"\\*.*", "A.TXT", false},  // the root is not the working directory
-    {"..\\*.*", "..\\A.TXT", true},
-    {"X\\..\\*.*", "A.TXT", true},
-    {"Q:*.*", "A.TXT", false},
-    {"*.TXT", "A.DAT", false},
-    {"A.TXT", "*.TXT", true},           // wildcards count on both sides
-    {"SU?\\*.*", "SUB\\A.TXT", false},  // no wildcards in directories
-};
-
 }  // namespace
 
-namespace {
-
-// A working directory of six 50-character folders below dir: deeper than 255 characters.
-std::string MakeDeepFolder(const TempDir& dir) {
-    std::string deep = dir.Path();
-    for (int i = 0; i < 6; ++i) {
-        deep += "/" + std::string(50, 'd');
-    }
-    std::filesystem::create_directories(deep);
-    return deep;
-}
-
-}  // namespace
-
-TEST(WildMatch, FollowsTheTable) {
-    for (const WildCase& c : wildCases) {
-        SCOPED_TRACE(c.first + " | " + c.second);
-        EXPECT_EQ(WildMatch(Text255(c.first), Text255(c.second)), c.expected);
+TEST(MatchFileSpec, ComparesNamesAndExtensionsByWildcard) {
+    TempDir dir;
+    ScopedChdir inside(dir.Path());
+    for (const MatchCase& c : wildCases) {
+        SCOPED_TRACE("as names");
+        ExpectMatches(c);
+        if (c.first.size() <= 3 && c.second.size() <= 3) {
+            SCOPED_TRACE("as extensions");
+            ExpectMatches({"N." + c.first, "N." + c.second, c.expected});
+        }
     }
 }
 
-TEST(WildMatch, ManyStarsAgainstALongNameFinishFast) {
-    std::string pattern;
-    for (int i = 0; i < 120; ++i) {
-        pattern += "*A";
+TEST(MatchFileSpec, ComparesNamesByWildcardAndDirectoriesExactly) {
+    TempDir dir;
+    ScopedChdir inside(dir.Path());
+    for (const MatchCase& c : specCases) {
+        ExpectMatches(c);
     }
-    pattern += "*B";  // 242 characters: 121 stars between the letters
-    std::string name(255, 'A');
-    std::string starry;
-    for (int i = 0; i < 127; ++i) {
-        starry += "A*";
+}
+
+// Only the first 8 characters of a name and 3 of an extension are compared, so that stars
+// and letters over a whole filespec cost no more than a short one.
+TEST(MatchFileSpec, ManyStarsAgainstALongNameFinishFast) {
+    TempDir dir;
+    ScopedChdir inside(dir.Path());
+    std::string stars;
+    for (int i = 0; i < 60; ++i) {
+        stars += "*A";
     }
+    const std::string pattern = stars + "*B." + stars + "*B";  // 245 characters, 122 stars
+    const std::string name = std::string(120, 'A') + "." + std::string(120, 'A');
+    const MatchCase cases[] = {
+        {pattern, name, true},  // *A*A*A*A against AAAAAAAA, *A* against AAA
+        {name, pattern, true},
+        {pattern, std::string(120, 'A') + "." + std::string(120, 'B'), false},
+        {pattern, std::string(120, 'B') + "." + std::string(120, 'A'), false},
+        {pattern, stars + "." + stars, true},
+        {pattern, "AAAAAAAB" + name, false},  // *A*A*A*A against AAAAAAAB
+    };
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(WildMatch(Text255(pattern), Text255(name)));
-    EXPECT_FALSE(WildMatch(Text255(name), Text255(pattern)));
-    EXPECT_TRUE(WildMatch(Text255(pattern), Text255(name.substr(1) + "B")));
-    EXPECT_FALSE(WildMatch(Text255(pattern), Text255(starry + "C")));
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::seconds(2));
+    for (const MatchCase& c : cases) {
+        ExpectMatches(c);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
-TEST(ExpandPath, ResolvesAgainstTheRoot) {
+TEST(MatchFileSpec, ExpandsAgainstTheRoot) {
     ScopedChdir root("/");
-    for (const PathCase& c : expandCases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(ExpandPath(Text255(c.path)).View(), c.expected);
+    for (const ExpandCase& c : rootCases) {
+        ExpectExpansion(c);
     }
 }
 
-TEST(ExpandPath, ResolvesAgainstTheWorkingDirectory) {
+TEST(MatchFileSpec, ExpandsAgainstTheWorkingDirectory) {
     TempDir dir;
     dir.MakeDir("Sub");
     ScopedChdir inside(dir.PathOf("Sub"));
     const std::string here = DosFormOf(dir.PathOf("Sub"));
-    const PathCase cases[] = {
-        {"foo.txt", here + "\\FOO.TXT"},
-        {"C:foo.txt", here + "\\FOO.TXT"},
-        {"..\\foo.txt", DosFormOf(dir.Path()) + "\\FOO.TXT"},
-        {".\\x\\.\\y", here + "\\X\\Y"},
-        {"", here + "\\"},
-        {"C:", here + "\\"},
-        {"\\foo", "C:\\FOO"},
-        {"C:\\foo", "C:\\FOO"},
-        {"Q:foo", "Q:\\FOO"},
+    const std::string parent = DosFormOf(dir.Path());
+    const ExpandCase cases[] = {
+        {"foo.txt", here + "\\FOO.TXT", "C:\\FOO.TXT"},
+        {"C:foo.txt", here + "\\FOO.TXT", "C:\\FOO.TXT"},
+        {"..\\foo.txt", parent + "\\FOO.TXT", here + "\\FOO.TXT"},
+        {".\\x\\.\\y", here + "\\X\\Y", here + "\\Y"},
+        {"", here + "\\", "C:\\"},
+        {"C:", here + "\\", "C:\\"},
+        {"\\foo", "C:\\FOO", here + "\\FOO"},
+        {"C:\\foo", "C:\\FOO", here + "\\FOO"},
+        {"Q:foo", "Q:\\FOO", "Q:" + here.substr(2) + "\\FOO"},
     };
-    for (const PathCase& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(ExpandPath(Text255(c.path)).View(), c.expected);
+    for (const ExpandCase& c : cases) {
+        ExpectExpansion(c);
     }
 }
 
-TEST(ExpandPath, CutsALongResultAt255) {
-    ScopedChdir root("/");
-    std::string path = "\\" + std::string(200, 'a') + "\\" + std::string(100, 'b');
-    Text255 expanded = ExpandPath(Text255(path));
-    EXPECT_EQ(expanded.length, 255);
-    EXPECT_EQ(expanded.View(), ("C:\\" + std::string(200, 'A') + "\\" + std::string(51, 'B')));
-
-    // A deep working directory alone is longer than 255 characters.
+TEST(MatchFileSpec, ComparesTheWholeDirectoryBelowADeepWorkingDirectory) {
+    // The expanded directory is far longer than 67 characters, and the expanded paths are
+    // longer than 255: names and directories still come from the whole path.
     TempDir dir;
-    std::string deep = MakeDeepFolder(dir);
-    ScopedChdir inside(deep);
-    expanded = ExpandPath(Text255("a.txt"));
-    EXPECT_EQ(expanded.length, 255);
-    EXPECT_EQ(expanded.View(), DosFormOf(deep).substr(0, 255));
-}
-
-TEST(SplitPath, CutsItsPieces) {
-    for (const SplitCase& c : splitCases) {
-        SCOPED_TRACE(c.path);
-        Text255 path(c.path);
-        PathPieces pieces = SplitPath(path);
-        EXPECT_EQ(pieces.directory.View(), c.directory);
-        EXPECT_EQ(pieces.name.View(), c.name);
-        EXPECT_EQ(pieces.extension.View(), c.extension);
-        EXPECT_EQ(DirPart(path).View(), c.directory);
-        EXPECT_EQ(NamePart(path).View(), c.name);
-        EXPECT_EQ(ExtPart(path).View(), c.extPart);
+    ScopedChdir inside(MakeDeepFolder(dir));
+    const MatchCase cases[] = {
+        {"*.*", "A.TXT", true},
+        {"*.*", "SUB\\A.TXT", false},
+        {"*.*", "SUB\\DEEPER\\A.TXT", false},
+        {"SUB\\*.*", "SUB\\A.TXT", true},
+        {"SUB\\*.*", "SUB\\DEEPER\\A.TXT", false},
+        {"*.TXT", "A.DAT", false},
+        {"A?.TXT", "AB.TXT", true},
+        {"LONGNAME.TXT", "LONGNAME9.TXT", true},
+        {"*.*", "..\\A.TXT", false},
+    };
+    for (const MatchCase& c : cases) {
+        ExpectMatches(c);
     }
 }
 
@@ -291,35 +304,4 @@ TEST(NumberText, PadsOnTheLeft) {
 TEST(UpperText, ChangesOnlyLowerCaseLetters) {
     EXPECT_EQ(UpperText(Text255("abz AZ 09 @[`{ \xE4\xFF/\\.")).View(),
               "ABZ AZ 09 @[`{ \xE4\xFF/\\.");
-}
-
-TEST(MatchFileSpec, ComparesNamesByWildcardAndDirectoriesExactly) {
-    TempDir dir;
-    ScopedChdir inside(dir.Path());
-    for (const SpecCase& c : specCases) {
-        SCOPED_TRACE(c.fileSpec + " | " + c.name);
-        EXPECT_EQ(MatchFileSpec(Text255(c.fileSpec), Text255(c.name)), c.expected);
-    }
-}
-
-TEST(MatchFileSpec, ComparesTheWholeDirectoryBelowADeepWorkingDirectory) {
-    // The expanded directory is far longer than 67 characters, and the expanded paths are
-    // longer than 255: names and directories still come from the whole path.
-    TempDir dir;
-    ScopedChdir inside(MakeDeepFolder(dir));
-    const SpecCase cases[] = {
-        {"*.*", "A.TXT", true},
-        {"*.*", "SUB\\A.TXT", false},
-        {"*.*", "SUB\\DEEPER\\A.TXT", false},
-        {"SUB\\*.*", "SUB\\A.TXT", true},
-        {"SUB\\*.*", "SUB\\DEEPER\\A.TXT", false},
-        {"*.TXT", "A.DAT", false},
-        {"A?.TXT", "AB.TXT", true},
-        {"LONGNAME.TXT", "LONGNAME9.TXT", true},
-        {"*.*", "..\\A.TXT", false},
-    };
-    for (const SpecCase& c : cases) {
-        SCOPED_TRACE(c.fileSpec + " | " + c.name);
-        EXPECT_EQ(MatchFileSpec(Text255(c.fileSpec), Text255(c.name)), c.expected);
-    }
 }

@@ -1,0 +1,126 @@
+// The cache of directory listings: a listing a caller holds stays as it was read while the
+// cache drops it, reads its directory again or learns a create in it.
+#include "platform/host_paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "platform_fixture.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The directory's modification time set to `when`, so that the cache sees it change however
+// coarse the file system's clock is.
+void SetDirectoryTime(const std::string& path, time_t when) {
+    timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// What a listing says, taken apart from it.
+struct ListingCopy {
+    Names names, shortNames;
+    std::string firstOfLongName;
+};
+
+ListingCopy CopyOf(DirectoryListing& listing) {
+    EnsureShortNames(listing);
+    const std::string* first = FirstNameWithUpper(listing, "LONG NAME.TXT");
+    return {listing.names, listing.shortNames, first == nullptr ? "" : *first};
+}
+
+void ExpectIntact(DirectoryListing& listing, const ListingCopy& copy, const char* after) {
+    SCOPED_TRACE(after);
+    ListingCopy now = CopyOf(listing);
+    EXPECT_EQ(now.names, copy.names);
+    EXPECT_EQ(now.shortNames, copy.shortNames);
+    EXPECT_EQ(now.firstOfLongName, copy.firstOfLongName);
+}
+
+}  // namespace
+
+using DirectoryCache = PlatformTest;
+
+// Directories are named as the platform's own lookups name them, relative to the working
+// directory, so that they meet the same cache slots.
+TEST_F(DirectoryCache, AHeldListingOutlivesEvictionRefreshAndCreates) {
+    dir.Write("held/a.txt", "");
+    dir.Write("held/Long Name.txt", "");
+    dir.Write("held/long name.txt", "");
+    ListingHold listing = ListDirectory("held");
+    ASSERT_NE(listing, nullptr);
+    const ListingCopy before = CopyOf(*listing);
+    ASSERT_EQ(before.names, (Names{"Long Name.txt", "a.txt", "long name.txt"}));
+    ASSERT_EQ(before.shortNames, (Names{"LONGNA~1.TXT", "A.TXT", "LONGNA~2.TXT"}));
+    ASSERT_EQ(before.firstOfLongName, "Long Name.txt");
+    const std::string* firstName = &listing->names[0];
+
+    // Sixteen directories are kept: after fifteen others it is still the cached listing, and
+    // sixteen more push it out.
+    auto listOthers = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            std::string other = "other" + std::to_string(i);
+            dir.Write(other + "/f" + std::to_string(i) + " with a long name", "");
+            ListingHold otherListing = ListDirectory(other);
+            ASSERT_NE(otherListing, nullptr);
+            EnsureShortNames(*otherListing);
+        }
+    };
+    listOthers(0, 15);
+    EXPECT_EQ(ListDirectory("held"), listing);
+    listOthers(15, 40);
+    EXPECT_EQ(&listing->names[0], firstName);
+    ExpectIntact(*listing, before, "pushed out of the cache");
+    ListingHold reread = ListDirectory("held");
+    ASSERT_NE(reread, nullptr);
+    EXPECT_NE(reread, listing) << "read again after it was pushed out";
+    ExpectIntact(*reread, before, "read again");
+
+    // The directory changes: the cache reads it into a new listing, the held ones stay.
+    dir.Write("held/B.TXT", "");
+    SetDirectoryTime(dir.PathOf("held"), 1000000000);
+    ListingHold refreshed = ListDirectory("held");
+    ASSERT_NE(refreshed, nullptr);
+    EXPECT_NE(refreshed, reread);
+    EXPECT_EQ(refreshed->names, (Names{"B.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
+    ExpectIntact(*listing, before, "a refresh");
+    ExpectIntact(*reread, before, "a refresh");
+
+    // A create of the platform's own goes into the cache's listing, not into one held.
+    FileHandle handle = 0;
+    ASSERT_EQ(CreateFile("HELD\\C.TXT", handle), 0);
+    ASSERT_EQ(CloseFile(handle), 0);
+    ListingHold created = ListDirectory("held");
+    ASSERT_NE(created, nullptr);
+    EXPECT_NE(created, refreshed);
+    EXPECT_EQ(created->names, (Names{"B.TXT", "C.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
+    EXPECT_EQ(refreshed->names, (Names{"B.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
+    EXPECT_EQ(&listing->names[0], firstName);
+    ExpectIntact(*listing, before, "a create");
+
+    // Forgetting the cache takes nothing from a holder either.
+    ForgetDirectoryCache();
+    ExpectIntact(*listing, before, "the cache forgotten");
+    EXPECT_NE(FirstNameWithUpper(*created, "C.TXT"), nullptr);
+}
+
+// With nobody holding it, a create is learnt in place: the cache keeps its listing and does
+// not read the directory again.
+TEST_F(DirectoryCache, LearnsTheCreatesOfThePlatformInPlace) {
+    dir.Write("out/A.TXT", "");
+    const DirectoryListing* cached = ListDirectory("out").Get();
+    ASSERT_NE(cached, nullptr);
+    for (const char* name : {"OUT\\C.TXT", "OUT\\B.TXT"}) {
+        FileHandle handle = 0;
+        ASSERT_EQ(CreateFile(name, handle), 0);
+        ASSERT_EQ(CloseFile(handle), 0);
+    }
+    ListingHold listing = ListDirectory("out");
+    EXPECT_EQ(listing.Get(), cached);
+    EXPECT_EQ(listing->names, (Names{"A.TXT", "B.TXT", "C.TXT"}));
+}
