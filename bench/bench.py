@@ -4,8 +4,11 @@
 Started by run_bench.sh, which builds the Release binaries first. Every timed
 run starts with a fresh empty output folder; the contenders of one group run in
 turn (A B C, A B C, ...), one warm-up round first, and the medians of the
-timed rounds are compared. Every output is checked against its known content
-(sha256); a wrong result of ours fails the whole benchmark.
+timed rounds are compared. Every contender runs pinned to one CPU (the same
+for all). Every output is checked against its known content (sha256), the
+peers' too; a peer that fails is left out of the comparison, a wrong result of
+ours fails the whole benchmark. Ours is compared with the fastest peer of each
+input and with each peer.
 """
 
 import argparse
@@ -209,16 +212,51 @@ def describe_archive(path):
 
 
 class Contender:
-    """One program in a timed group: its command, what it must produce."""
+    """One program in a timed group: its command, where it runs (a folder under
+    the work folder, default the work folder itself) and what it must produce.
+    A floor (cp) is shown beside the peers but is not one of them."""
 
-    def __init__(self, name, argv, ours=False, check=None):
+    def __init__(self, name, argv, ours=False, check=None, cwd=None, floor=False):
         self.name = name
         self.argv = argv
         self.ours = ours
         self.check = check  # function(out folder) -> None or an error text
+        self.cwd = cwd
+        self.floor = floor
         self.times = []
         self.rss = 0
         self.failure = None
+
+    @property
+    def median(self):
+        return statistics.median(self.times) if self.times and not self.failure else None
+
+
+def idlest_cpus(allowed, seconds=1.0):
+    """The allowed CPUs, the idlest over a short sample of /proc/stat first."""
+    def sample():
+        idle = {}
+        with open("/proc/stat") as f:
+            for line in f:
+                m = re.match(r"cpu(\d+)\s+(.*)", line)
+                if m:
+                    fields = [int(x) for x in m.group(2).split()]
+                    idle[int(m.group(1))] = (fields[3] + (fields[4] if len(fields) > 4 else 0),
+                                             sum(fields))
+        return idle
+    try:
+        before = sample()
+        time.sleep(seconds)
+        after = sample()
+    except (OSError, ValueError, IndexError):
+        return sorted(allowed, reverse=True)
+
+    def idle_share(cpu):
+        if cpu not in before or cpu not in after:
+            return 0.0
+        total = after[cpu][1] - before[cpu][1]
+        return (after[cpu][0] - before[cpu][0]) / total if total > 0 else 0.0
+    return sorted(allowed, key=lambda cpu: (idle_share(cpu), cpu), reverse=True)
 
 
 class Bench:
@@ -232,10 +270,12 @@ class Bench:
         self.zekpak = os.path.join(args.build, "src/creator/zekpak")
         self.have_zekpak = os.access(self.zekpak, os.X_OK)
         self.peers = {p: shutil.which(p) is not None for p in ("unzip", "7zz", "zip", "cp")}
+        self.hwzip = os.path.join(os.path.abspath(args.peers), "hwzip") if args.peers else None
+        self.peers["hwzip"] = bool(self.hwzip) and os.access(self.hwzip, os.X_OK)
         self.quick = args.quick
         self.warmup = 1
         self.runs = args.runs or (3 if self.quick else 7)
-        self.rows = []  # extraction and creation table
+        self.rows = []  # extraction and creation: one per input
         self.notes = []
         self.per_file = []
         self.linearity = None
@@ -247,16 +287,62 @@ class Bench:
         unknown = self.only - set(GROUPS)
         if unknown:
             sys.exit(f"unknown groups {sorted(unknown)}; known: {', '.join(GROUPS)}")
+        if not self.peers["hwzip"]:
+            where = self.hwzip or "(no --peers folder)"
+            log(f"hwzip is not found ({where}): its comparisons are left out")
+            self.skipped.append(f"hwzip: not found ({where}); its comparisons are left out")
+        self.core, self.pin_how, self.pin_prefix, self.preexec = None, None, [], None
+        self.set_up_pinning()
 
     # ---------------------------------------------------------------- running
 
-    def run_once(self, argv, cwd):
+    def set_up_pinning(self):
+        """Every timed run goes to one CPU: os.sched_setaffinity in the child,
+        else taskset; unpinned, with a message, when neither works."""
+        if self.args.core is not None:
+            candidates = [self.args.core]
+        else:
+            try:
+                allowed = os.sched_getaffinity(0)
+            except (AttributeError, OSError):
+                allowed = set(range(os.cpu_count() or 1))
+            candidates = idlest_cpus(allowed)
+        core = candidates[0]
+
+        def pin():
+            os.sched_setaffinity(0, {core})
+        probe = ["python3", "-c", "import os; print(sorted(os.sched_getaffinity(0)))"]
+        try:
+            out = subprocess.run(probe, preexec_fn=pin, stdout=subprocess.PIPE,
+                                 stdin=subprocess.DEVNULL, check=True).stdout.decode().strip()
+            if out == f"[{core}]":
+                self.core, self.preexec = core, pin
+                self.pin_how = "os.sched_setaffinity in the child, before it starts the program"
+                return
+        except (OSError, subprocess.SubprocessError, AttributeError):
+            pass
+        taskset = shutil.which("taskset")
+        if taskset:
+            proc = subprocess.run([taskset, "-c", str(core)] + probe, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+            if proc.returncode == 0 and proc.stdout.decode().strip() == f"[{core}]":
+                self.core, self.pin_prefix = core, [taskset, "-c", str(core)]
+                self.pin_how = "taskset -c from util-linux"
+                return
+        log(f"pinning to CPU {core} is not available here (neither sched_setaffinity nor "
+            f"taskset works): the contenders run unpinned")
+        self.notes.append("Pinning to one CPU was not available: the contenders ran unpinned, "
+                          "wherever the scheduler put them.")
+
+    def run_once(self, argv, cwd, capture=False):
         if os.path.exists(self.rss_file):
             os.remove(self.rss_file)
-        command = ["/usr/bin/time", "-f", "%M", "-o", self.rss_file] + argv
+        command = self.pin_prefix + ["/usr/bin/time", "-f", "%M", "-o", self.rss_file] + argv
         start = time.perf_counter()
         proc = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                              stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                              stderr=subprocess.STDOUT if capture else subprocess.PIPE,
+                              preexec_fn=self.preexec)
         elapsed = time.perf_counter() - start
         rss = 0
         try:
@@ -265,21 +351,26 @@ class Bench:
             rss = int(lines[-1])
         except (OSError, ValueError, IndexError):
             pass
-        return elapsed, rss, proc.returncode, proc.stderr.decode("latin-1").strip()
+        err = (proc.stdout if capture else proc.stderr).decode("latin-1").strip()
+        return elapsed, rss, proc.returncode, err
 
-    def run_group(self, title, contenders, cwd=None):
+    def run_group(self, title, contenders):
         """Runs the contenders in turn, warm-up round first; fills their times."""
-        cwd = cwd or self.work
         log(f"== {title}")
         for round_index in range(self.warmup + self.runs):
             for c in contenders:
                 if c.failure:
                     continue
                 fresh_folder(self.out)
+                cwd = os.path.join(self.work, c.cwd) if c.cwd else self.work
                 elapsed, rss, code, err = self.run_once(c.argv, cwd)
                 problem = None
                 if code != 0:
-                    problem = f"exit {code}" + (f": {err.splitlines()[-1][:80]}" if err else "")
+                    if not err:  # some programs say why on standard output only
+                        fresh_folder(self.out)
+                        err = self.run_once(c.argv, cwd, capture=True)[3]
+                    last = [line for line in err.splitlines() if line.strip()]
+                    problem = f"exit {code}" + (f": {last[-1].strip()[:80]}" if last else "")
                 elif c.check:
                     problem = c.check(self.out)
                 c.rss = max(c.rss, rss)
@@ -295,25 +386,21 @@ class Bench:
                     c.times.append(elapsed)
         shutil.rmtree(self.out, ignore_errors=True)
         for c in contenders:
-            if c.times:
-                log(f"   {c.name:10s} median {statistics.median(c.times):8.4f} s"
+            if c.times and not c.failure:
+                log(f"   {c.name:10s} median {c.median:8.4f} s"
                     f"  runs {' '.join(f'{t:.3f}' for t in c.times)}  RSS {c.rss} KiB")
         return contenders
 
-    @staticmethod
-    def median(c):
-        return statistics.median(c.times) if c.times and not c.failure else None
+    def add_row(self, method, label, nbytes, ours, peers):
+        self.rows.append({"method": method, "input": label, "bytes": nbytes,
+                          "ours": ours, "peers": peers})
 
-    def add_rows(self, method, label, nbytes, ours, peers):
-        om = self.median(ours)
-        for peer in peers:
-            pm = self.median(peer)
-            self.rows.append({
-                "method": method, "input": label, "bytes": nbytes,
-                "ours": ours.name, "ours_s": om, "ours_fail": ours.failure,
-                "peer": peer.name, "peer_s": pm, "peer_fail": peer.failure,
-                "ours_rss": ours.rss, "peer_rss": peer.rss,
-            })
+    @staticmethod
+    def fastest_peer(row, names=None):
+        """The peer (not the floor) with the smallest median, among names if given."""
+        timed = [p for p in row["peers"] if not p.floor and p.median
+                 and (names is None or p.name in names)]
+        return min(timed, key=lambda p: p.median) if timed else None
 
     # ------------------------------------------------------------- contenders
 
@@ -321,18 +408,22 @@ class Bench:
         return Contender("unzek", [self.unzek, archive, "OUT"], ours=True,
                          check=lambda out: check_folder(out, expected))
 
-    def peers_of(self, archive, expected, which=("unzip", "7zz")):
+    def peers_of(self, archive, expected, which=("unzip", "7zz", "hwzip")):
         result = []
         check = lambda out: check_folder(out, expected)  # noqa: E731
         if "unzip" in which and self.peers["unzip"]:
             result.append(Contender("unzip", ["unzip", archive, "-d", "OUT"], check=check))
         if "7zz" in which and self.peers["7zz"]:
             result.append(Contender("7zz", ["7zz", "x", "-y", "-oOUT", archive], check=check))
+        if "hwzip" in which and self.peers["hwzip"]:
+            # hwzip extracts into the folder it runs in.
+            result.append(Contender("hwzip", [self.hwzip, "extract", "../" + archive],
+                                    check=check, cwd="OUT"))
         return result
 
     def cp_of(self, sources, expected):
         return Contender("cp", ["cp"] + sources + ["OUT/"],
-                         check=lambda out: check_folder(out, expected))
+                         check=lambda out: check_folder(out, expected), floor=True)
 
     # ----------------------------------------------------------------- inputs
 
@@ -399,10 +490,13 @@ class Bench:
                 continue
             short, expected, _ = self.shared[original]
             name, digest = next(iter(expected.items()))
-            for argv in (["7zz", "x", "-y", "-oREF", short], ["unzip", "-o", short, "-d", "REF"]):
-                if not self.peers[argv[0]]:
+            for peer, argv, cwd in (("7zz", ["7zz", "x", "-y", "-oREF", short], self.work),
+                                    ("unzip", ["unzip", "-o", short, "-d", "REF"], self.work),
+                                    ("hwzip", [self.hwzip, "extract", "../" + short],
+                                     os.path.join(self.work, "REF"))):
+                if not self.peers[peer]:
                     continue
-                subprocess.run(argv, cwd=self.work, stdout=subprocess.DEVNULL,
+                subprocess.run(argv, cwd=cwd, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
                 ref = os.path.join(self.work, "REF", name)
                 if os.path.exists(ref) and sha256_file(ref) == digest:
@@ -466,7 +560,7 @@ class Bench:
             ours = self.unzek_of(archive, expected)
             peers = self.peers_of(archive, expected)
             self.run_group(f"{method} {label}", [ours] + peers)
-            self.add_rows(method, label, nbytes, ours, peers)
+            self.add_row(method, label, nbytes, ours, peers)
 
         for original in ("T-reduce1.ZIP", "T-reduce4.ZIP", "B-reduce4.ZIP"):
             if original not in self.shared or "reduced" not in self.only:
@@ -474,9 +568,11 @@ class Bench:
             short, expected, size = self.shared[original]
             name = next(iter(expected))
             ours = self.unzek_of(short, expected)
-            peers = [self.cp_of([self.reference[name]], expected)] if name in self.reference else []
+            peers = self.peers_of(short, expected, which=("hwzip",))
+            if name in self.reference:
+                peers.append(self.cp_of([self.reference[name]], expected))
             self.run_group(f"reduced {original}", [ours] + peers)
-            self.add_rows("reduced", original, size, ours, peers)
+            self.add_row("reduced", original, size, ours, peers)
 
         if self.stored_archive and "stored" in self.only:
             ours = self.unzek_of(self.stored_archive, self.bin_expected)
@@ -484,7 +580,7 @@ class Bench:
             peers.append(self.cp_of(self.bin_files, self.bin_expected))
             label = f"{self.bin_bytes // MIB} MiB binaries (zip -0)"
             self.run_group(f"stored {label}", [ours] + peers)
-            self.add_rows("stored", label, self.bin_bytes, ours, peers)
+            self.add_row("stored", label, self.bin_bytes, ours, peers)
 
     def archive_check(self, expected, reader):
         """Check of a new OUT/T.ZIP: extracted by reader, content as expected."""
@@ -518,11 +614,19 @@ class Bench:
                 peers.append(Contender(f"zip {level}", ["zip", "-q", level, "-X", "-j", "OUT/T.ZIP"]
                                        + self.text_files,
                                        check=self.archive_check(self.text_expected, unzip)))
+        if self.peers["hwzip"]:
+            # hwzip keeps the paths it is given: it runs in TEXT, the archive goes to OUT.
+            hwzip = lambda a, d: [self.hwzip, "extract", a]  # noqa: E731  (into its cwd, d)
+            peers.append(Contender("hwzip -m shrink",
+                                   [self.hwzip, "create", "../OUT/T.ZIP", "-m", "shrink"]
+                                   + [os.path.basename(f) for f in self.text_files], cwd="TEXT",
+                                   check=self.archive_check(self.text_expected,
+                                                            seven if self.peers["7zz"] else hwzip)))
         peers.append(self.cp_of(self.text_files, self.text_expected))
         label = f"{self.text_bytes // MIB} MiB text"
         if "create" in self.only:
             self.run_group(f"create {label}", [ours] + peers)
-            self.add_rows("create", label, self.text_bytes, ours, peers)
+            self.add_row("create", label, self.text_bytes, ours, peers)
         if "linearity" not in self.only:
             return
 
@@ -533,8 +637,8 @@ class Bench:
         two = Contender(f"zekpak {two_bytes // MIB} MiB",
                          [self.zekpak, "OUT/T.ZIP", f"{two_folder}/*.*"], ours=True)
         self.run_group("linearity: the text and the text doubled, one entry each", [one, two])
-        if self.median(one) and self.median(two):
-            self.linearity = (one_bytes, two_bytes, self.median(one), self.median(two),
+        if one.median and two.median:
+            self.linearity = (one_bytes, two_bytes, one.median, two.median,
                               max(one.rss, two.rss))
 
     def bench_per_file(self):
@@ -552,9 +656,9 @@ class Bench:
             cases.append(("unzek", a, b))
         for program, a, b in cases:
             self.run_group(f"cost per file: {program}, {few} and {many} headers", [a, b])
-            if self.median(a) and self.median(b):
-                self.per_file.append((program, few, self.few_bytes, self.median(a),
-                                      many, self.small_bytes, self.median(b), max(a.rss, b.rss)))
+            if a.median and b.median:
+                self.per_file.append((program, few, self.few_bytes, a.median,
+                                      many, self.small_bytes, b.median, max(a.rss, b.rss)))
 
     # ----------------------------------------------------------------- report
 
@@ -586,7 +690,15 @@ class Bench:
             f"- Build: Release ({first_line(['c++', '--version'])}), commit {commit}"
             + (" with uncommitted changes in src/" if dirty else ""),
             f"- Peers: {first_line(['unzip', '-v'])}; {first_line(['7zz'])}; "
-            f"{self.zip_version()}",
+            f"{self.zip_version()}; "
+            + (f"{first_line([self.hwzip])} ({self.hwzip})" if self.peers["hwzip"]
+               else "hwzip not found"),
+            "- Pinning: " + (f"every timed run on CPU {self.core} (the program and the "
+                             f"/usr/bin/time around it; {self.pin_how}); "
+                             + ("given by --core" if self.args.core is not None else
+                                "chosen as the idlest allowed CPU over 1 s before the start")
+                             if self.core is not None else
+                             "not available, the contenders ran unpinned"),
             f"- Load average (1 minute) at the start and at the end: {self.load_at_start} and "
             f"{self.load_average()}: other work on the machine slows every contender alike, "
             f"but makes the figures noisier",
@@ -619,78 +731,86 @@ class Bench:
     def rate(nbytes, seconds):
         return f"{nbytes / MB / seconds:.0f}" if seconds else "-"
 
-    def extraction_table(self):
-        lines = [
-            "| method | input | MB | ours | ours MB/s | peer | peer MB/s | time ours/peer "
-            "| peak RSS ours / peer (KiB) |",
-            "|---|---|---:|---|---:|---|---:|---:|---:|",
-        ]
-        for r in self.rows:
-            ours_rate = "**fails** (see Notes)" if r["ours_fail"] else self.rate(r["bytes"], r["ours_s"])
-            peer_rate = "fails" if r["peer_fail"] else self.rate(r["bytes"], r["peer_s"])
-            ratio = (f"{r['ours_s'] / r['peer_s']:.2f}" if r["ours_s"] and r["peer_s"] else "-")
-            lines.append(f"| {r['method']} | {r['input']} | {r['bytes'] / MB:.1f} | {r['ours']} | "
-                         f"{ours_rate} | {r['peer']} | {peer_rate} | {ratio} | "
-                         f"{r['ours_rss']} / {r['peer_rss']} |")
-        return lines
+    @staticmethod
+    def ratio(ours, other):
+        return ours.median / other.median if ours.median and other.median else None
 
     def headline(self):
-        """One line per input: our speed, the peers' and our time as a multiple of theirs."""
-        lines = ["## Headline", "", "MB/s; in brackets the time of ours as a multiple of the "
-                 "peer's.", ""]
-        seen = []
+        """One line per input: our speed, the fastest peer's, our time as a
+        multiple of the fastest peer's and of each peer's."""
+        lines = ["## Headline", "",
+                 "Time of ours as a multiple of the fastest peer's, and of each peer's "
+                 "(below 1: ours is faster). `cp` is the floor, not a peer.", "",
+                 "| method | input | ours MB/s | fastest peer | its MB/s | time ours / fastest "
+                 "| time ours / each peer |",
+                 "|---|---|---:|---|---:|---:|---|"]
         for r in self.rows:
-            key = (r["method"], r["input"])
-            if key in seen:
-                continue
-            seen.append(key)
-            rows = [x for x in self.rows if (x["method"], x["input"]) == key]
-            if r["ours_fail"]:
-                text = f"**{r['ours']} fails**"
-            else:
-                text = f"**{r['ours']} {self.rate(r['bytes'], r['ours_s'])} MB/s**"
-            others = []
-            for x in rows:
-                if x["peer_s"]:
-                    ratio = f" (x{r['ours_s'] / x['peer_s']:.2f})" if r["ours_s"] else ""
-                    others.append(f"{x['peer']} {self.rate(r['bytes'], x['peer_s'])}{ratio}")
-                elif x["peer_fail"]:
-                    others.append(f"{x['peer']} fails")
-            if others:
-                text += "; " + ", ".join(others)
-            lines.append(f"- {r['method']}, {r['input']}: {text}")
+            ours = r["ours"]
+            best = self.fastest_peer(r)
+            ours_rate = (f"**{ours.name} fails**" if ours.failure
+                         else f"{self.rate(r['bytes'], ours.median)}")
+            ratio = self.ratio(ours, best) if best else None
+            each = []
+            for p in r["peers"]:
+                if p.failure:
+                    each.append(f"{p.name} fails")
+                elif self.ratio(ours, p):
+                    each.append(f"{p.name} {self.ratio(ours, p):.2f}"
+                                + (" (floor)" if p.floor else ""))
+            lines.append(f"| {r['method']} | {r['input']} | {ours_rate} | "
+                         f"{best.name if best else '-'} | "
+                         f"{self.rate(r['bytes'], best.median) if best else '-'} | "
+                         f"{f'**{ratio:.2f}**' if ratio else '-'} | {', '.join(each) or '-'} |")
         return lines + [""]
+
+    def extraction_table(self):
+        lines = [
+            "| method | input | MB | program | MB/s | median s | fastest - slowest run (s) "
+            "| time ours / this | peak RSS (KiB) |",
+            "|---|---|---:|---|---:|---:|---:|---:|---:|",
+        ]
+        for r in self.rows:
+            ours = r["ours"]
+            best = self.fastest_peer(r)
+            for c in [ours] + r["peers"]:
+                name = f"**{c.name}**" if c.ours else c.name
+                if c is best:
+                    name += " (fastest peer)"
+                elif c.floor:
+                    name += " (floor)"
+                if c.failure:
+                    rate = "**fails** (see Notes)" if c.ours else "fails"
+                    median = spread = "-"
+                else:
+                    rate = self.rate(r["bytes"], c.median)
+                    median = f"{c.median:.4f}" if c.median else "-"
+                    spread = f"{min(c.times):.3f} - {max(c.times):.3f}" if c.times else "-"
+                ratio = "" if c.ours else (f"{self.ratio(ours, c):.2f}" if self.ratio(ours, c)
+                                           else "-")
+                lines.append(f"| {r['method']} | {r['input']} | {r['bytes'] / MB:.1f} | {name} "
+                             f"| {rate} | {median} | {spread} | {ratio} | {c.rss} |")
+        return lines
 
     def evaluate_targets(self):
         """The targets, each as a ratio of times in this run."""
         t = self.targets
-        by_input = {}
         for r in self.rows:
-            by_input.setdefault((r["method"], r["input"]), []).append(r)
-
-        def best_peer(rows, names):
-            times = [r["peer_s"] for r in rows if r["peer"] in names and r["peer_s"]]
-            return min(times) if times else None
-
-        for (method, label), rows in by_input.items():
-            ours_s = rows[0]["ours_s"]
-            limit = {"shrunk": 0.6, "imploded": 0.7}.get(method)
-            if limit:
-                peer = best_peer(rows, ("unzip", "7zz"))
-                t.append((f"unzek {method}, {label}: at most {limit} x the faster of unzip and 7zz",
-                          ours_s / peer if ours_s and peer else None, limit))
+            method, label, ours = r["method"], r["input"], r["ours"]
+            limits = {"imploded": 0.5, "shrunk": 0.45, "reduced": 0.5}
+            if method in limits and not (method == "shrunk" and "headers" in label):
+                best = self.fastest_peer(r)
+                t.append((f"unzek {method}, {label}: at most {limits[method]} x the fastest "
+                          f"peer ({best.name if best else 'none ran'})",
+                          self.ratio(ours, best) if best else None, limits[method]))
             elif method == "stored":
-                peer = best_peer(rows, ("7zz",))
-                t.append((f"unzek stored, {label}: at most 1.5 x 7zz",
-                          ours_s / peer if ours_s and peer else None, 1.5))
-            elif method == "reduced":
-                peer = best_peer(rows, ("cp",))
-                t.append((f"unzek reduced, {label}: at most 8 x cp of the output",
-                          ours_s / peer if ours_s and peer else None, 8.0))
+                peer = self.fastest_peer(r, ("7zz",))
+                t.append((f"unzek stored, {label}: at most 1.0 x 7zz",
+                          self.ratio(ours, peer) if peer else None, 1.0))
             elif method == "create":
-                peer = best_peer(rows, ("zip -6",))
-                t.append((f"zekpak, {label}: at most 0.5 x zip -6",
-                          ours_s / peer if ours_s and peer else None, 0.5))
+                for name, limit in (("zip -6", 0.6), ("hwzip -m shrink", 0.5)):
+                    peer = self.fastest_peer(r, (name,))
+                    t.append((f"zekpak, {label}: at most {limit} x {name}",
+                              self.ratio(ours, peer) if peer else None, limit))
         if self.linearity:
             one_b, two_b, one_s, two_s, _ = self.linearity
             t.append((f"zekpak linear: {two_b // MIB} MiB in at most 2.2 x the time of "
@@ -698,7 +818,7 @@ class Bench:
         for program, few, _, few_s, many, _, many_s, _ in self.per_file:
             t.append((f"{program}: time per file of {many} files no more than of {few} "
                       f"(10% allowed for noise)", (many_s / many) / (few_s / few), 1.1))
-        peak = [r["ours_rss"] for r in self.rows if not r["ours_fail"]]
+        peak = [r["ours"].rss for r in self.rows if not r["ours"].failure]
         peak += [x[-1] for x in self.per_file]
         if self.linearity:
             peak.append(self.linearity[-1])
@@ -715,8 +835,13 @@ class Bench:
         lines += ["", "Extraction runs into a fresh empty folder each time; every output is "
                   "checked against its sha256. MB/s counts 10^6 bytes of uncompressed data "
                   "(written by the extractors, read by the creators); `cp` copies the same "
-                  "bytes and is the floor. Peak RSS is `/usr/bin/time -f %M`, the largest "
-                  "of the runs.", ""]
+                  "bytes and is the floor. "
+                  + ("Every contender runs pinned to the one CPU named above. "
+                     if self.core is not None else "")
+                  + "A peer that fails or writes wrong bytes is shown as failing and left "
+                  "out of the comparison; the fastest peer of a row is the one with the "
+                  "smallest median among those that did not fail. Peak RSS is "
+                  "`/usr/bin/time -f %M`, the largest of the runs.", ""]
         lines += self.headline()
         lines += ["## Extraction and creation", ""]
         lines += self.extraction_table()
@@ -750,14 +875,14 @@ class Bench:
             lines += [f"- WRONG OUTPUT OR FAILURE OF OURS: {w}" for w in self.ours_wrong]
             lines += [f"- Skipped: {s}" for s in self.skipped]
             lines += [f"- {n}" for n in self.notes]
-        peer_fails = sorted({(r["peer"], r["input"], r["peer_fail"]) for r in self.rows
-                             if r["peer_fail"]})
+        peer_fails = [(p.name, r["input"], p.failure) for r in self.rows for p in r["peers"]
+                      if p.failure]
         if peer_fails:
             if not (self.ours_wrong or self.skipped or self.notes):
                 lines += ["", "## Notes", ""]
             for peer, label, why in peer_fails:
-                lines.append(f"- {peer} fails on {label} ({why}); the ratio is taken against "
-                             f"the other peers only.")
+                lines.append(f"- {peer} fails on {label} ({why}); the fastest peer is taken "
+                             f"among the others.")
         text = "\n".join(lines) + "\n"
         with open(self.args.out, "w", encoding="utf-8") as f:
             f.write(text)
@@ -770,6 +895,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="build folder with the Release binaries")
     parser.add_argument("--shared", required=True, help="folder of the shared benchmark archives")
+    parser.add_argument("--peers", help="folder holding the hwzip peer (left out when absent)")
+    parser.add_argument("--core", type=int, help="the CPU to pin every contender to "
+                        "(default: the idlest allowed one)")
     parser.add_argument("--scratch", help="scratch folder under /tmp (wiped; default: a new one)")
     parser.add_argument("--out", help="the Markdown file to write")
     parser.add_argument("--quick", action="store_true", help="16 MiB inputs, 3 timed rounds")

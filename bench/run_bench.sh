@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds Release binaries of unzek and zekpak and times them against Info-ZIP
-# unzip and zip, 7-Zip's 7zz and cp on the same inputs, then writes the table
-# to bench/RESULTS.md (and prints it).
+# unzip and zip, 7-Zip's 7zz, hwzip and cp on the same inputs, each pinned to one
+# CPU, then writes the table to bench/RESULTS.md (and prints it).
 #
 #   bash bench/run_bench.sh            full run (64 MiB inputs, 7 timed rounds)
 #   bash bench/run_bench.sh --quick    16 MiB inputs, 3 timed rounds; the table
 #                                      goes to /tmp/zek-bench-RESULTS-quick.md
 #   further options: --runs N, --out FILE, --scratch /tmp/DIR (default: a new
-#   folder under /tmp), --shared DIR,
+#   folder under /tmp), --shared DIR (the shared archives, default
+#   ../shared/bench beside the repository), --peers DIR (the folder of hwzip,
+#   default ../shared/peers; without it hwzip is left out), --core N (the CPU
+#   every contender is pinned to; default the idlest one at the start),
 #   --only GROUP,... (shrunk, imploded, reduced, stored, create, linearity, perfile)
 #
 # The inputs are made from this machine's /usr/share/doc, /usr/include and
@@ -21,11 +24,13 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(dirname "$here")
 build=${ZEK_BENCH_BUILD:-$repo/build-bench}
 shared=$repo/../shared/bench
+peers=$repo/../shared/peers
 
 args=()
 while [ $# -gt 0 ]; do
     case $1 in
         --shared) shared=$2; shift 2 ;;
+        --peers) peers=$2; shift 2 ;;
         *) args+=("$1"); shift ;;
     esac
 done
@@ -36,6 +41,8 @@ done
 for peer in unzip 7zz zip; do
     command -v "$peer" >/dev/null || echo "run_bench.sh: $peer is missing; its comparisons are left out" >&2
 done
+[ -x "$peers/hwzip" ] || echo "run_bench.sh: no hwzip in $peers; its comparisons are left out" >&2
+command -v taskset >/dev/null || echo "run_bench.sh: taskset is missing; pinning relies on sched_setaffinity alone" >&2
 
 lock=/tmp/zek-bench.lock
 exec 9>"$lock"
@@ -48,4 +55,4 @@ echo "building Release binaries in $build"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEK_TESTS=OFF >/dev/null
 ninja -C "$build" >/dev/null
 
-exec python3 "$here/bench.py" --build "$build" --shared "$shared" ${args[@]+"${args[@]}"}
+exec python3 "$here/bench.py" --build "$build" --shared "$shared" --peers "$peers" ${args[@]+"${args[@]}"}
