@@ -674,7 +674,8 @@ class Bench:
         def first_line(argv):
             try:
                 out = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                     stdin=subprocess.DEVNULL).stdout.decode("latin-1")
+                                     stdin=subprocess.DEVNULL,
+                                     cwd=self.scratch).stdout.decode("latin-1")
             except OSError:
                 return "missing"
             lines = [line.strip() for line in out.splitlines() if line.strip()]
