@@ -19,6 +19,11 @@ namespace {
 // Each 8192-byte I/O buffer is 8192 div 16 + 1 paragraphs.
 constexpr uint16_t ioBufferParagraphs = 2 * (8192 / 16 + 1);
 
+struct ExtractorHarness {
+    int stopCode = 0;
+};
+ExtractorHarness extractorHarness;
+
 }  // namespace
 
 void BeginExtractorInput() {
@@ -46,14 +51,19 @@ EntryOutcome ExtractOneEntry(uint16_t method, uint16_t flags, int32_t uncompress
         ProcessSelectedEntry();
         CloseArchive();
         returned = true;
-    } catch (const ProgramEnded&) {
+    } catch (const ProgramEnded& ended) {
         // A fatal stop on corrupt data is a correct outcome; only a crash is a finding.
+        extractorHarness.stopCode = ended.exitCode;
     }
     if (!returned) {
         return EntryOutcome::programEnded;
     }
     CheckOnlyIoBuffersHeld();
     return WorkFileExists("OUT.BIN") ? EntryOutcome::decoded : EntryOutcome::notDecoded;
+}
+
+int LastStopCode() {
+    return extractorHarness.stopCode;
 }
 
 void LimitTableMemory(uint8_t selector) {

@@ -20,6 +20,8 @@ enum class EntryOutcome {
 // return must leave only the I/O buffers held.
 EntryOutcome ExtractOneEntry(uint16_t method, uint16_t flags, int32_t uncompressedSize,
                              const uint8_t* data, size_t size);
+// The exit code of the last ExtractOneEntry that ended in a stop.
+int LastStopCode();
 // With bit 7 of `selector` set the arena keeps room for the I/O buffers and 27 paragraphs
 // for each unit of bits 2..6 (0..837 paragraphs, less than the tables of Unreduce or of
 // Unimplode need), so that each of their blocks in turn is refused; otherwise the arena

@@ -114,6 +114,22 @@ bool WorkFileExists(std::string_view name) {
     return std::filesystem::exists(std::filesystem::path(name), error);
 }
 
+std::string ReadWorkFile(std::string_view name) {
+    std::string path(name);
+    std::string content;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return content;
+    }
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        content.append(buffer, got);
+    }
+    std::fclose(file);
+    return content;
+}
+
 void FuzzCheck(bool holds, const char* property) {
     if (!holds) {
         HarnessFailure(property);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // No file the process writes grows beyond this: a write past it fails as a full disk fails,
@@ -22,6 +23,7 @@ void BeginFuzzInput();
 void EndFuzzInput();
 void WriteWorkFile(std::string_view name, const uint8_t* data, size_t size);
 bool WorkFileExists(std::string_view name);
+std::string ReadWorkFile(std::string_view name);  // empty when missing
 // A violated property of the code under test: the message on stderr, then abort(), which
 // both libFuzzer and the seed replay report as a crash.
 void FuzzCheck(bool holds, const char* property);

@@ -427,11 +427,34 @@ def walk_seeds():
                        extra=b"\x00" * 20) + hello)
 
 
+def differential_seeds():
+    """The decoders' seeds again, in the differential target's layout: a byte that picks the
+    method (0 shrunk, 1-4 reduced with factor 1-4, 5 imploded, flags in bits 3 and 4), the
+    size, then the stream."""
+    def each(target):
+        folder = os.path.join(SEEDS, target)
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), "rb") as f:
+                yield name, f.read()
+
+    for name, data in each("unshrink"):
+        write("differential", "shrunk_" + name, bytes([0]) + struct.pack("<H", 0) + data)
+    for name, data in each("unreduce"):
+        if len(data) >= 3:
+            pick = 1 + (data[0] & 3)
+            write("differential", "reduced_" + name, bytes([pick]) + data[1:])
+    for name, data in each("unimplode"):
+        if len(data) >= 3:
+            flags = (data[0] & 3) << 1
+            write("differential", "imploded_" + name, bytes([5 | flags << 2]) + data[1:])
+
+
 def main():
     unshrink_seeds()
     unreduce_seeds()
     unimplode_seeds()
     walk_seeds()
+    differential_seeds()
 
 
 if __name__ == "__main__":

@@ -2,3 +2,4 @@
 #include "extractor/bit_stream.h"
 
 BitStream bitStream;
+DecoderPaths decoderPaths;

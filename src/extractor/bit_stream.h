@@ -192,3 +192,83 @@ struct BitCursor {
         return Read(1);
     }
 };
+
+// Whether the decoders take their fast paths where they may. Only tests turn them off, to
+// hold the exact paths against them.
+struct DecoderPaths {
+    bool fast = true;
+};
+extern DecoderPaths decoderPaths;
+
+// The bit stream on its fast path: 64 bits of the input at a time, loaded straight from the
+// archive buffer ahead of where the exact reader would have fetched them. Entered from and
+// left for the exact reader's state at a point between two fields, where it gives the exact
+// reader the state it would have had: the bits of the current byte, the read position of the
+// archive and the count of compressed bytes delivered, which decides the percentages. The
+// fast path runs only while no byte it loads is the one that shows the next percentage, the
+// last of the entry's data, or the end of the archive buffer.
+struct FastBits {
+    uint64_t bits = 0;              // bits not yet taken, the next one in bit 0
+    uint32_t count = 0;             // how many of them
+    const uint8_t* next = nullptr;  // the next byte not yet loaded
+    const uint8_t* entered = nullptr;
+
+    // From the exact state; `bits` must hold a byte in progress (the stream has started and
+    // not ended).
+    static FastBits Enter(const BitCursor& cursor) {
+        const ArchiveReader& reader = archiveReader;
+        FastBits fast;
+        fast.bits = cursor.bits;
+        fast.count = cursor.count;
+        fast.next = reader.inputBuffer + reader.inputPos - 1;
+        fast.entered = fast.next;
+        return fast;
+    }
+
+    // The first byte that the fast path may not load: where the archive buffer ends, the
+    // entry's data end, or the byte whose delivery shows the next percentage.
+    static const uint8_t* Limit() {
+        const ArchiveReader& reader = archiveReader;
+        const EntryCounters& counters = entryCounters;
+        const uint8_t* next = reader.inputBuffer + reader.inputPos - 1;
+        int64_t room = int64_t{reader.inputCount} - reader.inputPos + 1;
+        int64_t left = counters.remainingCompressed;
+        if (counters.nextProgressAt >= 1 && counters.nextProgressAt <= left) {
+            left -= counters.nextProgressAt;  // the byte at this offset shows the figure
+        }
+        return next + (left < room ? left : room);
+    }
+
+    // At least 56 bits, from 8 bytes that must all be readable.
+    void Refill() {
+        uint64_t word;
+        std::memcpy(&word, next, sizeof word);  // the format is little-endian, as the host
+        bits |= word << count;
+        next += (63 - count) >> 3;
+        count |= 56;
+    }
+
+    uint32_t Peek(uint32_t n) const { return static_cast<uint32_t>(bits) & ((1u << n) - 1); }
+    void Skip(uint32_t n) {
+        bits >>= n;
+        count -= n;
+    }
+
+    // Back to the exact reader: it holds the rest of the byte in progress and has delivered
+    // every byte before it; the whole bytes loaded beyond go back to the archive buffer. With
+    // no bit left, the exact reader would have fetched the next byte already.
+    void Leave(BitCursor& cursor) {
+        if (count == 0) {
+            bits = *next++;
+            count = 8;
+        }
+        uint32_t inByte = ((count - 1) & 7) + 1;
+        next -= (count - inByte) >> 3;
+        cursor.bits = static_cast<uint32_t>(bits) & ((1u << inByte) - 1);
+        cursor.count = inByte;
+        cursor.lastFetched = next[-1];
+        int32_t delivered = static_cast<int32_t>(next - entered);
+        archiveReader.inputPos = static_cast<uint16_t>(archiveReader.inputPos + delivered);
+        entryCounters.remainingCompressed -= delivered;
+    }
+};

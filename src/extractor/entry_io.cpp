@@ -11,6 +11,7 @@
 
 alignas(64) uint8_t outputArea[OutputAreaLayout::size];
 OutputWriter outputWriter;
+ProgressWatch progressWatch;
 EntryCounters entryCounters;
 
 void StartEntryData() {
@@ -31,6 +32,9 @@ void ShowProgress() {
     int64_t share = (200 * int64_t{counters.remainingCompressed} + size) / (2 * size);
     int32_t percentage = static_cast<int32_t>(100 - share);
     counters.nextProgressAt -= counters.progressUnit;
+    if (progressWatch.points != nullptr) {
+        progressWatch.points->emplace_back(counters.remainingCompressed, outputWriter.outputCount);
+    }
     uint16_t column = CursorColumn();
     if (column > 4) {
         SetCursor(static_cast<uint16_t>(column - 4), CursorRow());

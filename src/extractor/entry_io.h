@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "extractor/archive_reader.h"
 #include "platform/dos_files.h"
@@ -59,6 +61,14 @@ struct EntryCounters {
     Text255 entryPath;          // outputPath followed by entryName
 };
 extern EntryCounters entryCounters;
+
+// Where a test or a fuzz harness watches the percentages: for each one shown, the count of
+// compressed bytes still to come and the count of bytes given to the output. Nothing of the
+// program reads it.
+struct ProgressWatch {
+    std::vector<std::pair<int32_t, int32_t>>* points = nullptr;
+};
+extern ProgressWatch progressWatch;
 
 // The counters and the CRC register as the entry's data begin: every compressed byte still
 // to come, nothing given to the output yet. The output block is not touched.

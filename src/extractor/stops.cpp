@@ -8,6 +8,7 @@
 ExtractorStatus extractorStatus;
 
 void FatalError(const Text255& message) {
+    extractorStatus.stopMessage = message;
     WriteConsole("\r\n");
     WriteConsoleName(message.View());
     WriteConsole("\r\nReturning to DOS\r\n\r\n");

@@ -9,6 +9,7 @@
 // What the exit code reports at a normal end.
 struct ExtractorStatus {
     bool entryFailed = false;  // a selected entry was not extracted intact
+    Text255 stopMessage;       // the message of the fatal stop, once it came
 };
 extern ExtractorStatus extractorStatus;
 

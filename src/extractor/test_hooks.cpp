@@ -24,4 +24,14 @@ void ResetExtractorState() {
     reducedExpansion = {};
     unimplodeTables = {};
     window = {};
+    decoderPaths = {};
+    progressWatch = {};
+}
+
+void UseFastPaths(bool fast) {
+    decoderPaths.fast = fast;
+}
+
+void WatchProgress(std::vector<std::pair<int32_t, int32_t>>* points) {
+    progressWatch.points = points;
 }

@@ -1,6 +1,7 @@
 // The Unimplode tables, the Shannon-Fano trees and the decoder.
 #include "extractor/unimplode.h"
 
+#include <array>
 #include <cstring>
 
 #include "extractor/archive_reader.h"
@@ -207,6 +208,201 @@ bool ReadTrees() {
     return ReadTree(tables.lengthTree) && ReadTree(tables.distanceTree);
 }
 
+namespace {
+
+// Each tree as a table for the fast path: indexed by the next tableBits bits of the stream
+// (the first bit read in bit 0), an entry holds the symbol whose code those bits begin with,
+// shifted up by 5, and the length of that code. Codes longer than tableBits and bits that
+// lead to an empty link have the entry 0: their element takes the exact path, which walks the
+// tree bit by bit and meets a bad code as ever. Derived from the tree itself, so that a table
+// can never disagree with the walk.
+constexpr uint32_t tableBits = 10;
+struct DecodeTable {
+    std::array<uint16_t, 1u << tableBits> entries{};
+};
+struct ImplodeTables {
+    DecodeTable literal, length, distance;
+};
+ImplodeTables implodeTables;
+
+void FillTable(const ShannonFanoTree& tree, DecodeTable& table) {
+    table.entries.fill(0);
+    struct Step {
+        int16_t node;
+        uint32_t depth;   // bits taken to reach it
+        uint32_t prefix;  // those bits, the first in bit 0
+    };
+    std::array<Step, 2 * tableBits + 2> stack{};
+    size_t top = 0;
+    stack[top++] = {tree.root, 0, 0};
+    while (top > 0) {
+        Step step = stack[--top];
+        if (step.node == -1 || step.depth > tableBits) {
+            continue;
+        }
+        if (step.node <= tree.limit) {
+            uint16_t entry =
+                static_cast<uint16_t>((static_cast<uint32_t>(step.node) << 5) | step.depth);
+            for (uint32_t i = step.prefix; i < table.entries.size(); i += 1u << step.depth) {
+                table.entries[i] = entry;
+            }
+            continue;
+        }
+        if (step.depth == tableBits) {
+            continue;  // a longer code: the exact path
+        }
+        const TreeNode& node = tree.nodes[step.node];
+        stack[top++] = {node.zeroChild, step.depth + 1, step.prefix};
+        stack[top++] = {node.oneChild, step.depth + 1, step.prefix | (1u << step.depth)};
+    }
+}
+
+// `length` bytes from `distance` back, as copied one at a time. 16 bytes a step: a step may
+// write up to 15 bytes past the copy (the area has room), and when the copy is longer than
+// its distance each step reads only bytes that a step before it wrote.
+inline void CopyMatch(uint8_t* to, uint32_t distance, uint32_t length) {
+    const uint8_t* from = to - distance;
+    if (distance >= 16) {
+        for (uint32_t i = 0; i < length; i += 16) {
+            std::memcpy(to + i, from + i, 16);
+        }
+    } else if (distance == 1) {
+        std::memset(to, from[0], length);
+    } else {
+        for (uint32_t i = 0; i < length; ++i) {
+            to[i] = from[i];
+        }
+    }
+}
+
+struct ImplodeShape {
+    bool literalsCoded;
+    uint32_t lowBits;  // raw low bits of a distance: 7 with the 8K dictionary, else 6
+    uint32_t distanceMask;
+    uint32_t minMatch;
+    int32_t size;  // uncompressedSize
+};
+
+// Literals and copies on the fast path while it may run, from the exact state and back to
+// it: each element whole, and an element that the tables do not decode outright left for the
+// exact path.
+void RunFastElements(BitCursor& bits, WindowCursor& window, const ImplodeShape& shape) {
+    const uint8_t* limit = FastBits::Limit();
+    const ArchiveReader& reader = archiveReader;
+    if (limit - (reader.inputBuffer + reader.inputPos - 1) < 24 || bits.count == 0) {
+        return;
+    }
+    // The last byte loaded by a refill is at most 8 on; a refill before it may be left
+    // whole for the exact reader.
+    const uint8_t* stop = limit - 16;
+    FastBits fast = FastBits::Enter(bits);
+    OutputCursor output = window.output;
+    uint8_t* started = output.out;
+    int64_t budget = int64_t{shape.size} - output.Count();
+    const uint16_t* literal = implodeTables.literal.entries.data();
+    const uint16_t* length = implodeTables.length.entries.data();
+    const uint16_t* distance = implodeTables.distance.entries.data();
+    constexpr uint32_t mask = (1u << tableBits) - 1;
+    while (fast.next <= stop && output.out - started < budget) {
+        fast.Refill();
+        uint64_t b = fast.bits;
+        if ((b & 1) != 0) {
+            uint32_t symbol;
+            if (shape.literalsCoded) {
+                uint32_t entry = literal[(b >> 1) & mask];
+                if (entry == 0) {
+                    break;
+                }
+                symbol = entry >> 5;
+                fast.Skip(1 + (entry & 31));
+            } else {
+                symbol = static_cast<uint32_t>(b >> 1) & 0xFF;
+                fast.Skip(9);
+            }
+            *output.out++ = static_cast<uint8_t>(symbol);
+        } else {
+            uint32_t low = static_cast<uint32_t>(b >> 1) & ((1u << shape.lowBits) - 1);
+            uint32_t at = 1 + shape.lowBits;
+            uint32_t high = distance[(b >> at) & mask];
+            if (high == 0) {
+                break;
+            }
+            at += high & 31;
+            uint32_t lengthEntry = length[(b >> at) & mask];
+            if (lengthEntry == 0) {
+                break;
+            }
+            at += lengthEntry & 31;
+            uint32_t copyLength = lengthEntry >> 5;
+            if (copyLength == 63) {
+                copyLength += static_cast<uint32_t>(b >> at) & 0xFF;
+                at += 8;
+            }
+            fast.Skip(at);
+            uint32_t copyDistance =
+                ((((high >> 5) << shape.lowBits) | low) & shape.distanceMask) + 1;
+            copyLength += shape.minMatch;
+            CopyMatch(output.out, copyDistance, copyLength);
+            output.out += copyLength;
+        }
+        if (output.out >= output.blockEnd) [[unlikely]] {
+            output.EndElement();
+            started = output.out;
+            budget = int64_t{shape.size} - output.Count();
+        }
+    }
+    fast.Leave(bits);
+    window.output = output;
+}
+
+// One literal or copy on the exact path; false when the data end first or a bad code ends
+// the reading.
+bool DecodeElement(BitCursor& bits, WindowCursor& output, const ImplodeShape& shape) {
+    const UnimplodeTables& tables = unimplodeTables;
+    int16_t flag = bits.ReadOne();
+    if (flag < 0) {
+        return false;
+    }
+    if (flag != 0) {
+        int16_t literal =
+            shape.literalsCoded ? DecodeSymbol(bits, tables.literalTree) : bits.ReadShort(8);
+        if (literal < 0) {
+            return false;
+        }
+        output.Put(static_cast<uint8_t>(literal));
+        output.EndElement();
+        return true;
+    }
+    int16_t low = bits.ReadShort(static_cast<uint8_t>(shape.lowBits));
+    if (low < 0) {
+        return false;
+    }
+    int16_t high = DecodeSymbol(bits, tables.distanceTree);
+    if (high < 0) {
+        return false;
+    }
+    uint32_t distance =
+        ((static_cast<uint32_t>(high) << shape.lowBits) | static_cast<uint32_t>(low)) &
+        shape.distanceMask;
+    int16_t length = DecodeSymbol(bits, tables.lengthTree);
+    if (length < 0) {
+        return false;
+    }
+    if (length == 63) {
+        int16_t extra = bits.ReadShort(8);
+        if (extra < 0) {
+            return false;
+        }
+        length = static_cast<int16_t>(length + extra);
+    }
+    // 1..windowSize back; the whole copy is written even past uncompressedSize.
+    output.Copy(distance + 1u, static_cast<uint32_t>(length) + shape.minMatch);
+    output.EndElement();
+    return true;
+}
+
+}  // namespace
+
 void Unimplode() {
     UnimplodeTables& tables = unimplodeTables;
     // The trees use up their bytes even when nothing is decoded after them.
@@ -214,56 +410,36 @@ void Unimplode() {
         return;
     }
     ResetWindow();
-    const int32_t size = currentEntry.uncompressedSize;
-    const bool literalsCoded = tables.treeCount == 3;
+    ImplodeShape shape{};
+    shape.size = currentEntry.uncompressedSize;
+    shape.literalsCoded = tables.treeCount == 3;
     // A distance is its raw low bits, then its tree-coded high bits: 6 + 6 bits with the
     // 4K dictionary, 7 + 6 with the 8K one.
-    const uint8_t lowBits = window.windowSize == 8192 ? 7 : 6;
-    const uint16_t distanceMask = static_cast<uint16_t>(window.windowSize - 1);
-    const uint8_t minMatch = tables.minMatch;
+    shape.lowBits = window.windowSize == 8192 ? 7 : 6;
+    shape.distanceMask = window.windowSize - 1u;
+    shape.minMatch = tables.minMatch;
+    const bool fast = decoderPaths.fast;
+    if (fast) {
+        if (shape.literalsCoded) {
+            FillTable(tables.literalTree, implodeTables.literal);
+        }
+        FillTable(tables.lengthTree, implodeTables.length);
+        FillTable(tables.distanceTree, implodeTables.distance);
+    }
     BitCursor bits = BitCursor::Load();
     WindowCursor output = WindowCursor::Load();
     // Every field is checked for the end of the data: nothing is written that they did not
     // produce.
-    while (output.Count() < size) {
-        int16_t flag = bits.ReadOne();
-        if (flag < 0) {
-            break;
-        }
-        if (flag != 0) {
-            int16_t literal =
-                literalsCoded ? DecodeSymbol(bits, tables.literalTree) : bits.ReadShort(8);
-            if (literal < 0) {
+    while (output.Count() < shape.size) {
+        if (fast) {
+            RunFastElements(bits, output, shape);
+            if (output.Count() >= shape.size) {
                 break;
             }
-            output.Put(static_cast<uint8_t>(literal));
-            output.EndElement();
-            continue;
         }
-        int16_t low = bits.ReadShort(lowBits);
-        if (low < 0) {
+        if (!DecodeElement(bits, output, shape)) {
             break;
         }
-        int16_t high = DecodeSymbol(bits, tables.distanceTree);
-        if (high < 0) {
-            break;
-        }
-        uint16_t distance = static_cast<uint16_t>(((high << lowBits) | low) & distanceMask);
-        int16_t length = DecodeSymbol(bits, tables.lengthTree);
-        if (length < 0) {
-            break;
-        }
-        if (length == 63) {
-            int16_t extra = bits.ReadShort(8);
-            if (extra < 0) {
-                break;
-            }
-            length = static_cast<int16_t>(length + extra);
-        }
-        length = static_cast<int16_t>(length + minMatch);
-        // 1..windowSize back; the whole copy is written even past uncompressedSize.
-        output.Copy(distance + 1u, static_cast<uint16_t>(length));
-        output.EndElement();
     }
     output.Store();
     bits.Store();
