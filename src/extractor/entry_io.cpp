@@ -62,11 +62,13 @@ void ResetOutput() {
     writer.areaOrigin = 0u - OutputAreaLayout::historyLimit;
 }
 
-void KeepOutputHistory(uint32_t history) {
+void KeepOutputHistory(uint32_t history, bool zeros) {
     OutputWriter& writer = outputWriter;
     assert(history <= OutputAreaLayout::historyLimit && writer.pos == writer.blockStart);
     writer.history = history;
-    std::memset(outputArea + writer.pos - history, 0, history);
+    if (zeros) {
+        std::memset(outputArea + writer.pos - history, 0, history);
+    }
 }
 
 namespace {

@@ -100,8 +100,9 @@ inline int16_t GetCompressedByte() {
 // The output of a new entry, or of a new reading of one: nothing given, no history.
 void ResetOutput();
 // Copies may reach `history` bytes back (at most historyLimit): from now on a move keeps that
-// many, and before the entry's first byte they read as zeros. Only before the first byte.
-void KeepOutputHistory(uint32_t history);
+// many, and when `zeros` is true they read as zeros before the entry's first byte. Only
+// before the first byte.
+void KeepOutputHistory(uint32_t history, bool zeros);
 // Writes out every full block of 8192 bytes (a failed write prints its line and ends the
 // program) and moves the history down once a span is written out.
 void WriteFullBlocks();

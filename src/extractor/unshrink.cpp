@@ -16,6 +16,19 @@ UnshrinkTables unshrinkTables;
 
 namespace {
 
+// Where each code's string last stood in the output, for the fast path: a string still in
+// the history of the output area is one move of memory there, instead of a walk of its parent
+// links. A code's length is 0 while its string is not known so: a free code, or one defined
+// below a code that was free at the time (its string then follows whatever that code
+// becomes). A new code's string is its parent's followed by the first byte of the string
+// written after the parent's, so it stands where the parent's last stood.
+struct StringPlaces {
+    std::array<uint32_t, 8192> lastPos{};  // the entry's byte number of the string's first byte
+    std::array<uint16_t, 8192> length{};   // 1 for a single byte; 0: unknown, walk the links
+};
+StringPlaces stringPlaces;
+constexpr uint32_t unshrinkHistory = OutputAreaLayout::historyLimit;
+
 constexpr uint16_t codeCount = 8192;
 constexpr uint16_t firstFreeCode = 257;
 constexpr uint16_t controlCode = 256;
@@ -102,6 +115,10 @@ void UnshrinkAddCode(int16_t parent, uint8_t byte) {
     tables.nodes.parentCode[code] = parent;
     tables.nodes.codeByte[code] = byte;
     ++tables.nodes.childCount[parent];
+    StringPlaces& places = stringPlaces;
+    uint16_t parentLength = places.length[static_cast<uint16_t>(parent)];
+    places.length[code] = parentLength == 0 ? uint16_t{0} : static_cast<uint16_t>(parentLength + 1);
+    places.lastPos[code] = places.lastPos[static_cast<uint16_t>(parent)];
 }
 
 void UnshrinkPartialClear() {
@@ -130,12 +147,95 @@ void UnshrinkPartialClear() {
         parentCode[code] = -1;
         codeByte[code] = 0;
         childCount[code] = 0;
+        stringPlaces.length[code] = 0;
         --nextFree;
         freeList[nextFree - firstFreeCode] = code;
     }
     tables.nextFree = nextFree;
     tables.stackTop = 0;
 }
+
+namespace {
+
+// 16 bytes a step: a step may write up to 15 bytes past the string (the area has room), and
+// the string stands wholly before the place it is copied to.
+inline void CopyString(uint8_t* to, const uint8_t* from, uint32_t length) {
+    for (uint32_t i = 0; i < length; i += 16) {
+        std::memcpy(to + i, from + i, 16);
+    }
+}
+
+// The decoding state that the exact and the fast path hand each other between codes.
+struct ShrinkState {
+    uint8_t width = 9;
+    int16_t previous = 0;  // the last data code
+    uint8_t first = 0;     // the first byte of its string
+};
+
+// Data codes on the fast path while it may run, from the exact state and back to it: the
+// control code, a code whose string is not in the history, and anything invalid are left
+// for the exact path.
+void RunFastCodes(BitCursor& bits, ShrinkState& state) {
+    const uint8_t* limit = FastBits::Limit();
+    const ArchiveReader& reader = archiveReader;
+    if (limit - (reader.inputBuffer + reader.inputPos - 1) < 24 || bits.count == 0 ||
+        state.width > 13) {
+        return;
+    }
+    const uint8_t* stop = limit - 16;
+    const int16_t* const parentCode = unshrinkTables.nodes.parentCode;
+    StringPlaces& places = stringPlaces;
+    const uint32_t width = state.width;
+    int16_t previous = state.previous;
+    uint8_t first = state.first;
+    FastBits fast = FastBits::Enter(bits);
+    OutputCursor output = OutputCursor::Load();
+    while (fast.next <= stop) {
+        fast.Refill();
+        uint32_t code = fast.Peek(width);
+        if (code == controlCode) {
+            break;
+        }
+        uint32_t source = code;
+        bool notYetDefined = code >= firstFreeCode && parentCode[code] == -1;
+        if (notYetDefined) {
+            source = static_cast<uint16_t>(previous);  // the previous string, then its first byte
+        }
+        uint8_t* to = output.out;
+        uint32_t length = 1;
+        if (source < 256) {
+            *to = static_cast<uint8_t>(source);
+        } else {
+            length = places.length[source];
+            const OutputWriter& writer = outputWriter;
+            uint32_t at = places.lastPos[source] - writer.areaOrigin;
+            uint32_t here = static_cast<uint32_t>(to - outputArea);
+            if (length == 0 || at >= here || here - at < length) {
+                break;
+            }
+            CopyString(to, outputArea + at, length);
+        }
+        if (notYetDefined) {
+            to[length] = to[0];
+            ++length;
+        }
+        fast.Skip(width);
+        first = to[0];
+        output.out = to + length;
+        // The new string stands where the previous one last stood; only then is the current
+        // code's place moved on, for the previous code may be the current one.
+        UnshrinkAddCode(previous, first);
+        places.lastPos[code] = outputWriter.areaOrigin + static_cast<uint32_t>(to - outputArea);
+        previous = static_cast<int16_t>(code);
+        output.EndElement();
+    }
+    fast.Leave(bits);
+    output.Store();
+    state.previous = previous;
+    state.first = first;
+}
+
+}  // namespace
 
 void Unshrink() {
     UnshrinkTables& tables = unshrinkTables;
@@ -147,6 +247,12 @@ void Unshrink() {
     // its first byte then goes in front and the whole string is written as one block. The
     // block holds 16384 bytes, room for the 8192 entries a string may have plus that byte.
     uint8_t* const stringEnd = tables.stackBlock + 2 * codeCount;
+    StringPlaces& places = stringPlaces;
+    KeepOutputHistory(unshrinkHistory, false);
+    for (uint32_t code = 0; code < codeCount; ++code) {
+        places.length[code] = code < 256 ? 1 : 0;
+    }
+    const bool fast = decoderPaths.fast;
     uint8_t width = 9;
     BitCursor bits = BitCursor::Load();
     int16_t previous = bits.Read(width);
@@ -155,8 +261,15 @@ void Unshrink() {
         return;
     }
     uint8_t first = static_cast<uint8_t>(previous);
+    places.lastPos[static_cast<uint16_t>(previous)] = 0;
     PutOutputByte(first);
     for (;;) {
+        if (fast) {
+            ShrinkState state{width, previous, first};
+            RunFastCodes(bits, state);
+            previous = state.previous;
+            first = state.first;
+        }
         int16_t code = bits.Read(width);
         if (code == -1) {
             bits.Store();
@@ -199,8 +312,10 @@ void Unshrink() {
         }
         first = codeByte[code];
         *--at = first;
+        uint32_t place = outputWriter.areaOrigin + outputWriter.pos;
         PutOutputBytes(at, static_cast<size_t>(stringEnd - at));
         UnshrinkAddCode(previous, first);
+        places.lastPos[static_cast<uint16_t>(current)] = place;
         previous = current;
     }
 }

@@ -4,5 +4,5 @@
 Window window;
 
 void ResetWindow() {
-    KeepOutputHistory(window.windowSize);
+    KeepOutputHistory(window.windowSize, true);
 }
