@@ -257,24 +257,6 @@ void FillTable(const ShannonFanoTree& tree, DecodeTable& table) {
     }
 }
 
-// `length` bytes from `distance` back, as copied one at a time. 16 bytes a step: a step may
-// write up to 15 bytes past the copy (the area has room), and when the copy is longer than
-// its distance each step reads only bytes that a step before it wrote.
-inline void CopyMatch(uint8_t* to, uint32_t distance, uint32_t length) {
-    const uint8_t* from = to - distance;
-    if (distance >= 16) {
-        for (uint32_t i = 0; i < length; i += 16) {
-            std::memcpy(to + i, from + i, 16);
-        }
-    } else if (distance == 1) {
-        std::memset(to, from[0], length);
-    } else {
-        for (uint32_t i = 0; i < length; ++i) {
-            to[i] = from[i];
-        }
-    }
-}
-
 struct ImplodeShape {
     bool literalsCoded;
     uint32_t lowBits;  // raw low bits of a distance: 7 with the 8K dictionary, else 6
@@ -342,7 +324,7 @@ void RunFastElements(BitCursor& bits, WindowCursor& window, const ImplodeShape& 
             uint32_t copyDistance =
                 ((((high >> 5) << shape.lowBits) | low) & shape.distanceMask) + 1;
             copyLength += shape.minMatch;
-            CopyMatch(output.out, copyDistance, copyLength);
+            CopyFromHistory(output.out, copyDistance, copyLength);
             output.out += copyLength;
         }
         if (output.out >= output.blockEnd) [[unlikely]] {

@@ -75,6 +75,97 @@ inline void ExpandReducedByte(ReducedExpansion& expansion, WindowCursor& output,
     }
 }
 
+// The followers and index width of each set in one place, for the fast path: both are on the
+// chain from one byte to the next.
+struct FastSet {
+    uint8_t width = 0;  // the index width, 0 for an empty set
+    std::array<uint8_t, followerSetCapacity> followers{};
+};
+std::array<FastSet, 256> fastSets;
+
+// Bytes on the fast path while it may run, from the exact state and back to it, the DLE
+// machine's state held in `expansion`; no byte is ever left half read.
+void RunFastBytes(BitCursor& bits, WindowCursor& window, ReducedExpansion& expansion, uint8_t& last,
+                  uint8_t compressionFactor, int32_t size) {
+    const uint8_t* limit = FastBits::Limit();
+    const ArchiveReader& reader = archiveReader;
+    if (limit - (reader.inputBuffer + reader.inputPos - 1) < 24 || bits.count == 0) {
+        return;
+    }
+    const uint8_t* stop = limit - 16;
+    const uint32_t lengthMask = lengthMasks[compressionFactor];
+    const uint32_t distanceShift = 8u - compressionFactor;
+    FastBits fast = FastBits::Enter(bits);
+    OutputCursor output = window.output;
+    uint8_t* started = output.out;
+    int64_t budget = int64_t{size} - output.Count();
+    uint32_t state = expansion.expandState;
+    uint32_t matchByte = expansion.matchByte;
+    uint32_t matchLength = expansion.matchLength;
+    uint32_t previous = last;
+    while (fast.next <= stop && output.out - started < budget) {
+        fast.Refill();
+        // Up to six bytes of at most 9 bits from one refill of 56 or more.
+        for (int i = 0; i < 6 && output.out - started < budget; ++i) {
+            const FastSet& set = fastSets[previous];
+            uint32_t b = static_cast<uint32_t>(fast.bits);
+            uint32_t x;
+            if (set.width == 0) {
+                x = b & 0xFF;
+                fast.Skip(8);
+            } else if ((b & 1) != 0) {
+                x = (b >> 1) & 0xFF;
+                fast.Skip(9);
+            } else {
+                x = set.followers[(b >> 1) & ((1u << set.width) - 1)];
+                fast.Skip(1u + set.width);
+            }
+            previous = x;
+            switch (state) {
+                case 0:
+                    if (x == reducedDle) {
+                        state = 1;
+                    } else {
+                        *output.out++ = static_cast<uint8_t>(x);
+                    }
+                    break;
+                case 1:
+                    if (x == 0) {
+                        *output.out++ = reducedDle;
+                        state = 0;
+                    } else {
+                        matchByte = x;
+                        matchLength = x & lengthMask;
+                        state = matchLength == lengthMask ? 2 : 3;
+                    }
+                    break;
+                case 2:
+                    matchLength += x;
+                    state = 3;
+                    break;
+                default: {
+                    uint32_t distance = (matchByte >> distanceShift) * 256 + x + 1;
+                    CopyFromHistory(output.out, distance, matchLength + 3);
+                    output.out += matchLength + 3;
+                    state = 0;
+                    break;
+                }
+            }
+            if (output.out >= output.blockEnd) [[unlikely]] {
+                output.EndElement();
+                started = output.out;
+                budget = int64_t{size} - output.Count();
+            }
+        }
+    }
+    fast.Leave(bits);
+    window.output = output;
+    expansion.expandState = static_cast<uint8_t>(state);
+    expansion.matchByte = static_cast<uint8_t>(matchByte);
+    expansion.matchLength = static_cast<uint16_t>(matchLength);
+    last = static_cast<uint8_t>(previous);
+}
+
 }  // namespace
 
 bool AllocUnreduceTables() {
@@ -128,12 +219,26 @@ void Unreduce() {
         uint16_t count = sets.followerCount[set];
         indexWidths[set] = count == 0 ? uint8_t{0} : FollowerIndexWidth(count);
     }
+    const bool fast = decoderPaths.fast;
+    if (fast) {
+        for (size_t set = 0; set < fastSets.size(); ++set) {
+            fastSets[set].width = indexWidths[set];
+            std::memcpy(fastSets[set].followers.data(), sets.followers + followerSetCapacity * set,
+                        followerSetCapacity);
+        }
+    }
     uint8_t last = 0;
     BitCursor bits = BitCursor::Load();
     ReducedExpansion expansion{};  // no DLE sequence open as the bytes begin
     WindowCursor output = WindowCursor::Load();
     // The entry ends with the data: no byte is written that they did not produce.
     while (output.Count() < size) {
+        if (fast) {
+            RunFastBytes(bits, output, expansion, last, compressionFactor, size);
+            if (output.Count() >= size) {
+                break;
+            }
+        }
         int16_t x = ReadReducedByte(bits, sets, indexWidths, last);
         if (x < 0) {
             break;

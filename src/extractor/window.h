@@ -21,6 +21,24 @@ extern Window window;
 // entry's first byte.
 void ResetWindow();
 
+// `length` bytes from `distance` back, as copied one at a time, for the fast paths. 16 bytes a
+// step: a step may write up to 15 bytes past the copy (the area has room), and when the copy
+// is longer than its distance each step reads only bytes that a step before it wrote.
+inline void CopyFromHistory(uint8_t* to, uint32_t distance, uint32_t length) {
+    const uint8_t* from = to - distance;
+    if (distance >= 16) {
+        for (uint32_t i = 0; i < length; i += 16) {
+            std::memcpy(to + i, from + i, 16);
+        }
+    } else if (distance == 1) {
+        std::memset(to, from[0], length);
+    } else {
+        for (uint32_t i = 0; i < length; ++i) {
+            to[i] = from[i];
+        }
+    }
+}
+
 // Writes through an OutputCursor with copies from the window. Copies are complete in
 // themselves; the caller ends each element with EndElement.
 struct WindowCursor {
