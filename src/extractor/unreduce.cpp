@@ -97,66 +97,70 @@ void RunFastBytes(BitCursor& bits, WindowCursor& window, ReducedExpansion& expan
     const uint32_t distanceShift = 8u - compressionFactor;
     FastBits fast = FastBits::Enter(bits);
     OutputCursor output = window.output;
-    uint8_t* started = output.out;
-    int64_t budget = int64_t{size} - output.Count();
     uint32_t state = expansion.expandState;
     uint32_t matchByte = expansion.matchByte;
     uint32_t matchLength = expansion.matchLength;
     uint32_t previous = last;
-    while (fast.next <= stop && output.out - started < budget) {
-        fast.Refill();
-        // Up to six bytes of at most 9 bits from one refill of 56 or more.
-        for (int i = 0; i < 6 && output.out - started < budget; ++i) {
-            const FastSet& set = fastSets[previous];
-            uint32_t b = static_cast<uint32_t>(fast.bits);
-            uint32_t x;
-            if (set.width == 0) {
-                x = b & 0xFF;
-                fast.Skip(8);
-            } else if ((b & 1) != 0) {
-                x = (b >> 1) & 0xFF;
-                fast.Skip(9);
-            } else {
-                x = set.followers[(b >> 1) & ((1u << set.width) - 1)];
-                fast.Skip(1u + set.width);
-            }
-            previous = x;
-            switch (state) {
-                case 0:
-                    if (x == reducedDle) {
+    for (;;) {
+        // One compare a byte for both ends: the block that fills and uncompressedSize.
+        int64_t toSize = int64_t{size} - output.Count();
+        if (toSize <= 0) {
+            break;
+        }
+        uint8_t* end = output.out + (toSize < outputBlockSize ? toSize : int64_t{outputBlockSize});
+        uint8_t* outLimit = end < output.blockEnd ? end : output.blockEnd;
+        while (fast.next <= stop && output.out < outLimit) {
+            fast.Refill();
+            // Up to six bytes of at most 9 bits from one refill of 56 or more.
+            for (int i = 0; i < 6 && output.out < outLimit; ++i) {
+                // No branch on the flag bit, which is as good as random: both bytes are read
+                // and one is chosen.
+                const FastSet& set = fastSets[previous];
+                uint32_t b = static_cast<uint32_t>(fast.bits);
+                uint32_t width = set.width;
+                uint32_t hasSet = width != 0 ? 1u : 0u;
+                uint32_t plain = (b & hasSet) != 0 || hasSet == 0 ? 1u : 0u;
+                uint32_t plainByte = (b >> hasSet) & 0xFF;
+                uint32_t follower = set.followers[(b >> 1) & ((1u << width) - 1)];
+                uint32_t x = plain != 0 ? plainByte : follower;
+                fast.Skip(plain != 0 ? 8 + hasSet : 1 + width);
+                previous = x;
+                if (state == 0 && x != reducedDle) [[likely]] {
+                    *output.out++ = static_cast<uint8_t>(x);
+                    continue;
+                }
+                switch (state) {
+                    case 0:
                         state = 1;
-                    } else {
-                        *output.out++ = static_cast<uint8_t>(x);
-                    }
-                    break;
-                case 1:
-                    if (x == 0) {
-                        *output.out++ = reducedDle;
+                        break;
+                    case 1:
+                        if (x == 0) {
+                            *output.out++ = reducedDle;
+                            state = 0;
+                        } else {
+                            matchByte = x;
+                            matchLength = x & lengthMask;
+                            state = matchLength == lengthMask ? 2 : 3;
+                        }
+                        break;
+                    case 2:
+                        matchLength += x;
+                        state = 3;
+                        break;
+                    default: {
+                        uint32_t distance = (matchByte >> distanceShift) * 256 + x + 1;
+                        CopyFromHistory(output.out, distance, matchLength + 3);
+                        output.out += matchLength + 3;
                         state = 0;
-                    } else {
-                        matchByte = x;
-                        matchLength = x & lengthMask;
-                        state = matchLength == lengthMask ? 2 : 3;
+                        break;
                     }
-                    break;
-                case 2:
-                    matchLength += x;
-                    state = 3;
-                    break;
-                default: {
-                    uint32_t distance = (matchByte >> distanceShift) * 256 + x + 1;
-                    CopyFromHistory(output.out, distance, matchLength + 3);
-                    output.out += matchLength + 3;
-                    state = 0;
-                    break;
                 }
             }
-            if (output.out >= output.blockEnd) [[unlikely]] {
-                output.EndElement();
-                started = output.out;
-                budget = int64_t{size} - output.Count();
-            }
         }
+        if (output.out < outLimit) {
+            break;  // the input it may take is taken
+        }
+        output.EndElement();
     }
     fast.Leave(bits);
     window.output = output;
