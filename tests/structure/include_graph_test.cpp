@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,7 +27,6 @@ std::string ModuleOf(const fs::path& file, const fs::path& root) {
 
 Graph ReadIncludeGraph(const fs::path& root) {
     Graph graph;
-    const std::regex include(R"re(^\s*#\s*include\s+"([^"]+)")re");
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         std::string extension = entry.path().extension().string();
         if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) {
@@ -38,14 +36,25 @@ Graph ReadIncludeGraph(const fs::path& root) {
         std::set<std::string>& targets = graph[module];
         std::ifstream in(entry.path());
         std::string line;
-        std::smatch match;
         while (std::getline(in, line)) {
-            if (std::regex_search(line, match, include)) {
-                fs::path target = match[1].str();
-                target.replace_extension();
-                if (target.generic_string() != module) {
-                    targets.insert(target.generic_string());
-                }
+            // #include "extractor/unshrink.h": the quoted form names our own modules.
+            size_t hash = line.find_first_not_of(" \t");
+            if (hash == std::string::npos || line[hash] != '#') {
+                continue;
+            }
+            size_t word = line.find_first_not_of(" \t", hash + 1);
+            if (word == std::string::npos || line.compare(word, 7, "include") != 0) {
+                continue;
+            }
+            size_t open = line.find('"', word + 7);
+            size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+            if (close == std::string::npos) {
+                continue;
+            }
+            fs::path target = line.substr(open + 1, close - open - 1);
+            target.replace_extension();
+            if (target.generic_string() != module) {
+                targets.insert(target.generic_string());
             }
         }
     }
