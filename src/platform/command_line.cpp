@@ -15,17 +15,12 @@ CommandLine commandLine;
 void SetCommandLine(int argc, const char* const* argv) {
     commandLine = {};
     for (int i = 1; i < argc; ++i) {
+        // The shell has split the line and taken its quotes away: each argument is a word as
+        // it stands, blanks and all. Only an empty one, which no command tail could hold,
+        // makes no word.
         std::string word;
         for (const char* at = argv[i]; *at != '\0'; ++at) {
-            unsigned char c = static_cast<unsigned char>(*at);
-            if (c <= 0x20) {
-                if (!word.empty()) {
-                    commandLine.words.push_back(word);
-                    word.clear();
-                }
-                continue;
-            }
-            word.push_back(c == '/' ? '\\' : static_cast<char>(c));
+            word.push_back(*at == '/' ? '\\' : *at);
         }
         if (!word.empty()) {
             commandLine.words.push_back(word);

@@ -1,5 +1,6 @@
-// The command tail as DOS gives it: words separated by bytes of 20h or below, no quoting.
-// Each "/" becomes "\": on this host "/" is the separator people type.
+// The words of the command line. On this host the shell splits the line and removes the
+// quoting, so each argument is one word, blanks and all; each "/" becomes "\", the separator
+// of DOS paths, since on this host "/" is the separator people type.
 #pragma once
 
 #include <cstdint>

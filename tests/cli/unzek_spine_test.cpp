@@ -93,7 +93,7 @@ std::vector<SpineCase> SpineCases() {
     const std::string endRecordOnly = ArchiveBuilder().Bytes();
     return {
         {"no argument: the usage text", {}, {}, "", usageText, 0, {}, {}},
-        {"blank arguments are no arguments", {}, {" ", "\t"}, "", usageText, 0, {}, {}},
+        {"empty arguments are no arguments", {}, {"", ""}, "", usageText, 0, {}, {}},
         {"the archive does not exist", {}, {"ARC.ZEK"}, "", "File Not Found\r\n", 2, {}, {}},
         {"the archive's folder does not exist",
          {},

@@ -1,4 +1,4 @@
-// The command tail: host arguments split again at bytes of 20h or below, "/" turned into "\".
+// The command line: each host argument is one word as the shell gave it, "/" turned into "\".
 #include "platform/command_line.h"
 
 #include <gtest/gtest.h>
@@ -17,21 +17,23 @@ const WordsCase wordsCases[] = {
     {{}, {}},
     {{"ARC.ZEK"}, {"ARC.ZEK"}},
     {{"/srv/old.zip", "out/", "doc/*.txt"}, {"\\srv\\old.zip", "out\\", "doc\\*.txt"}},
-    {{"a b\tc"}, {"a", "b", "c"}},  // no quoting: a blank inside an argument splits it
-    {{"", "  ", "x"}, {"x"}},       // nothing but separators gives no word
-    {{" lead", "trail "}, {"lead", "trail"}},
+    {{"a b\tc"}, {"a b\tc"}},  // a quoted name keeps its blanks
+    {{"My Archives/Games Disk 1.zip"}, {"My Archives\\Games Disk 1.zip"}},
+    {{"", "  ", "x"}, {"  ", "x"}},  // only an empty argument makes no word
+    {{" lead", "trail "}, {" lead", "trail "}},
     {{"d\x01"
       "e\x1f"
       "f\x7f"},
-     {"d", "e", "f\x7f"}},  // 7Fh is above 20h
+     {"d\x01"
+      "e\x1f"
+      "f\x7f"}},
     {{"\xE9t\xE9"}, {"\xE9t\xE9"}},
     {{"C:\\DIR\\*.*"}, {"C:\\DIR\\*.*"}},
-    {{"a\r\nb"}, {"a", "b"}},
 };
 
 }  // namespace
 
-TEST(CommandLine, SplitsLikeADosCommandTail) {
+TEST(CommandLine, EachArgumentIsOneWord) {
     for (const WordsCase& c : wordsCases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         std::vector<const char*> argv = {"unzek"};
