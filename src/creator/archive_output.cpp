@@ -2,9 +2,11 @@
 #include "creator/archive_output.h"
 
 #include <algorithm>
+#include <string>
 
 #include "creator/creator_settings.h"
 #include "creator/stops.h"
+#include "platform/diagnostics.h"
 #include "shared/filename.h"
 
 ArchiveOutput archiveOutput;
@@ -35,6 +37,8 @@ void CreateArchiveFile() {
     uint16_t result =
         CreateReplacement(creatorSettings.archiveName.View(), archiveOutput.archiveFile);
     if (result != 0) {
+        WriteDiagnostic("zekpak: cannot create the archive " +
+                        std::string(creatorSettings.archiveName.View()));
         HaltWithError(Text255("Cannot open output file\r\n           Return Code was ") +
                       NumberText(result, 0).View());
     }

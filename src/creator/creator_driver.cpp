@@ -1,6 +1,8 @@
 // The zekpak program from start to end.
 #include "creator/creator_driver.h"
 
+#include <string>
+
 #include "creator/archive_output.h"
 #include "creator/archive_writer.h"
 #include "creator/creator_settings.h"
@@ -9,6 +11,7 @@
 #include "creator/voravi.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/diagnostics.h"
 #include "platform/dos_machine.h"
 #include "platform/dos_search.h"
 #include "platform/keyboard.h"
@@ -44,6 +47,8 @@ void ConfirmOverwrite() {
 }
 
 void SkipFile(const FileNode& node) {
+    WriteDiagnostic("zekpak: cannot open " + std::string(node.DirPath()) +
+                    std::string(node.FileName()) + "; the archive goes without it");
     WriteConsole("Could not open ");
     WriteConsoleName(node.FileName());
     WriteConsole(".  Skipping this file ...\r\n");
@@ -74,6 +79,10 @@ void EndProcessingLine(uint8_t figure) {
 
 int RunZekpak(int argc, const char* const* argv) {
     StartDosMachine(argc, argv);
+    if (ParamCount() >= 1 && ParamStr(1) == "--version") {
+        WriteConsole("zekpak " ZEK_VERSION "\n");
+        ExitProgram(0);
+    }
     WriteConsole("\r\nZEKPAK  creates ZIP archives of shrunk files\r\n");
     WriteConsole("Version " ZEK_VERSION " of 2026-12-22\r\n\r\n");
     ParseArguments();
@@ -110,14 +119,20 @@ void ParseArguments() {
         ShowCreatorUsage();
     }
     // What people type to ask a program about itself: the answer is no failure.
-    if (count == 1 && (ParamStr(1) == "--help" || ParamStr(1) == "-h")) {
+    if (ParamStr(1) == "--help" || ParamStr(1) == "-h") {
         WriteCreatorUsage();
+        WriteConsole("   Options, before the archive's name:\r\n");
+        WriteConsole("     -h, --help     this text\r\n");
+        WriteConsole("         --version  the version, one line\r\n");
+        WriteConsole("\r\n");
         ExitProgram(0);
     }
-    if (count == 1 && ParamStr(1) == "--version") {
-        ExitProgram(0);  // the banner has said it
-    }
     if (count > 21) {
+        std::string extra;
+        for (uint16_t n = 22; n <= count; ++n) {
+            extra += " " + ParamStr(n);
+        }
+        WriteDiagnostic("zekpak: at most 20 filespecs are taken; these are too many:" + extra);
         WriteConsole("Too many command line parameters entered!\r\n");
         ShowCreatorUsage();
     }
@@ -137,6 +152,7 @@ void ParseArguments() {
             settings.fileSpecs[n - 2u] = Text255(ParamStr(n));
         }
         settings.fileSpecCount = static_cast<uint16_t>(count - 1);
+        settings.typedFileSpecs = true;
     }
     BuildFileList();
 }

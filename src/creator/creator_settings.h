@@ -11,5 +11,6 @@ struct CreatorSettings {
     Text255 archiveName;                  // upper-cased, ".ZEK" added when it holds no "."
     std::array<Text255, 20> fileSpecs{};  // as typed; fileSpecs[0] is the first
     uint16_t fileSpecCount = 0;           // 1..20 once parsed
+    bool typedFileSpecs = false;          // the filespecs are the user's, not the "*.*" for none
 };
 extern CreatorSettings creatorSettings;

@@ -83,6 +83,7 @@ void BuildFileList() {
         const Text255& fileSpec = settings.fileSpecs[i];
         Text255 dir = UpperText(FileSpecDirectory(fileSpec));
         SearchRec search;
+        bool listedAny = false;
         for (uint16_t result = FindFirst(fileSpec.View(), listedAttributes, search); result == 0;
              result = FindNext(search)) {
             Text255 fullName = dir + search.found.name;
@@ -95,6 +96,11 @@ void BuildFileList() {
                 continue;
             }
             InsertFileNode(dir, search.found, located ? &hostFile : nullptr);
+            listedAny = true;
+        }
+        // The "*.*" of a command line without filespecs has "There are no files to shrink!".
+        if (!listedAny && settings.typedFileSpecs) {
+            WriteDiagnostic("zekpak: " + std::string(fileSpec.View()) + ": no file matches it");
         }
     }
 }

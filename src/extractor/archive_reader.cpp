@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 #include "extractor/extractor_settings.h"
 #include "extractor/stops.h"
+#include "platform/diagnostics.h"
 #include "platform/program_end.h"
 #include "shared/archive_records.h"
 
@@ -29,6 +31,8 @@ void OpenArchive() {
     uint16_t result =
         OpenFile(extractorSettings.archiveName.View(), openReadDenyNone, archiveReader.archiveFile);
     if (!ReportFileResult(result)) {
+        WriteDiagnostic("unzek: cannot open the archive " +
+                        std::string(extractorSettings.archiveName.View()));
         ExitProgram(result);
     }
     archiveReader.archiveAtEnd = false;
@@ -130,7 +134,12 @@ bool ReadLocalHeader() {
     bool first = reader.atArchiveStart;
     reader.atArchiveStart = false;
     uint8_t signature[4];
-    ReadArchiveBytes(signature, 4);
+    if (reader.signatureTaken) {
+        std::copy(localHeaderSignature.begin(), localHeaderSignature.end(), signature);
+        reader.signatureTaken = false;
+    } else {
+        ReadArchiveBytes(signature, 4);
+    }
     if (SignatureIs(signature, centralHeaderSignature)) {
         reader.archiveAtEnd = true;
         return false;

@@ -16,6 +16,7 @@ struct ArchiveReader {
     bool archiveAtEnd = false;       // a fill gave nothing, or the central directory began
     bool atArchiveStart = false;     // the next header read is the archive's first
     bool canSeek = true;             // false for a pipe: skips read and discard instead
+    bool signatureTaken = false;     // the next local header's signature was read already
 };
 extern ArchiveReader archiveReader;
 

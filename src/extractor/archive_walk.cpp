@@ -1,24 +1,98 @@
 // The walk over the archive's entries.
 #include "extractor/archive_walk.h"
 
+#include <string>
+
+#include "extractor/archive_listing.h"
 #include "extractor/archive_reader.h"
+#include "extractor/archive_start.h"
 #include "extractor/extract_entry.h"
 #include "extractor/extractor_settings.h"
+#include "extractor/stops.h"
+#include "platform/diagnostics.h"
+#include "platform/dos_search.h"
 #include "shared/filename.h"
 
-void WalkArchive() {
-    OpenArchive();
+namespace {
+
+// Whether the filespecs select the current entry. Every filespec is tried, not only up to the
+// first that matches, so that each one that matches an entry counts as having selected one.
+bool Selected() {
     const ExtractorSettings& settings = extractorSettings;
-    while (ReadLocalHeader()) {
-        bool selected = false;
-        for (uint16_t i = 0; i < settings.fileSpecCount && !selected; ++i) {
-            selected = MatchFileSpec(settings.fileSpecs[i], currentEntry.entryName);
+    bool selected = settings.everyEntry;
+    for (uint16_t i = 0; i < settings.fileSpecCount; ++i) {
+        if (MatchFileSpec(settings.fileSpecs[i], currentEntry.entryName)) {
+            selected = true;
+            fileSpecUse.selected[i] = true;
         }
-        if (selected) {
-            ProcessSelectedEntry();
-        } else {
+    }
+    return selected;
+}
+
+// A word that selected nothing may have been meant as the output folder: a name without
+// wildcards that names nothing on disk is said to be no folder either.
+void NameUnusedFileSpecs() {
+    const ExtractorSettings& settings = extractorSettings;
+    for (uint16_t i = 0; i < settings.typedFileSpecs; ++i) {
+        if (fileSpecUse.selected[i]) {
+            continue;
+        }
+        std::string spec(settings.fileSpecs[i].View());
+        std::string line = "unzek: " + spec + ": no entry of " +
+                           std::string(settings.archiveName.View()) + " matches it";
+        SearchRec search;
+        if (spec.find_first_of("*?") == std::string::npos &&
+            FindFirst(spec, attrDirectory | attrHidden | attrSystem | attrReadOnly, search) != 0) {
+            line += ", and there is no folder of that name either";
+        }
+        WriteDiagnostic(line);
+    }
+}
+
+}  // namespace
+
+void WalkArchive() {
+    const ExtractorSettings& settings = extractorSettings;
+    OpenArchive();
+    FindArchiveStart();
+    if (settings.mode == ExtractorMode::list) {
+        BeginListing();
+    }
+    while (ReadLocalHeader()) {
+        if (!Selected()) {
             SkipForward(currentEntry.compressedSize);
+            continue;
+        }
+        switch (settings.mode) {
+            case ExtractorMode::extract:
+                ProcessSelectedEntry();
+                break;
+            case ExtractorMode::list:
+                ListSelectedEntry();
+                break;
+            case ExtractorMode::test:
+                TestSelectedEntry();
+                break;
         }
     }
     CloseArchive();
+    if (settings.mode == ExtractorMode::list) {
+        EndListing();
+    } else if (settings.mode == ExtractorMode::test) {
+        EndTest();
+    }
+    NameUnusedFileSpecs();
+}
+
+int ExitCodeOfWalk() {
+    if (extractorStatus.entryFailed) {
+        return 1;
+    }
+    const ExtractorSettings& settings = extractorSettings;
+    for (uint16_t i = 0; i < settings.typedFileSpecs; ++i) {
+        if (!fileSpecUse.selected[i]) {
+            return 11;
+        }
+    }
+    return 0;
 }

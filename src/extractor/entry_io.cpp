@@ -86,6 +86,10 @@ void FoldCrcTo(uint32_t end) {
 void WriteBlock(uint32_t count) {
     OutputWriter& writer = outputWriter;
     FoldCrcTo(writer.blockStart + count);
+    if (writer.discard) {
+        writer.blockStart += count;
+        return;
+    }
     uint16_t written = 0;
     uint16_t result = WriteFile(writer.outputFile, outputArea + writer.blockStart,
                                 static_cast<uint16_t>(count), written);

@@ -34,6 +34,7 @@ extern uint8_t outputArea[OutputAreaLayout::size];
 
 struct OutputWriter {
     FileHandle outputFile = 0;
+    bool discard = false;             // a test: blocks are checked, never written
     MemBlock outputBuffer = nullptr;  // 8192 bytes from the arena, for the whole run (unused)
     // Indexes into outputArea. Between two elements of a decoder pos - blockStart is below
     // 8192: each full block is written out as soon as the element that fills it is complete.

@@ -17,6 +17,8 @@
 #include "platform/dos_search.h"
 #include "platform/keyboard.h"
 
+TestSummary testSummary;
+
 namespace {
 
 constexpr uint16_t flagEncrypted = 0x0001;
@@ -144,7 +146,122 @@ void CheckEntryComplete() {
     }
 }
 
+// The end of a test's line: four columns back, over the blanks or the last figure.
+void EndTestLine(std::string_view outcome, bool intact) {
+    uint16_t column = CursorColumn();
+    if (column > 4) {
+        SetCursor(static_cast<uint16_t>(column - 4), CursorRow());
+    }
+    ClearToEndOfLine();
+    WriteConsole(" ");
+    WriteConsoleName(outcome);
+    WriteConsole("\r\n");
+    if (!intact) {
+        ++testSummary.failed;
+    }
+}
+
+// The test of one entry of a known method, its tables obtained and given back here.
+template <typename Method>
+void TestWith(Method) {
+    if (!Method::AllocTables()) {
+        Method::FreeTables();
+        SkipEntryData();
+        EndTestLine("skipped: " + std::string(Method::noMemoryLine), false);
+        return;
+    }
+    OutputWriter& writer = outputWriter;
+    writer.discard = true;
+    ResetOutput();
+    StartEntryData();
+    RestartBitStream();
+    Method::Decode();
+    Method::FreeTables();
+    FlushOutputBuffer();
+    writer.discard = false;
+    if (entryCounters.remainingCompressed > 0) {
+        SkipForward(entryCounters.remainingCompressed);
+        entryCounters.remainingCompressed = 0;
+    }
+    const CurrentEntry& entry = currentEntry;
+    uint32_t crc = ~writer.runningCrc;
+    if (crc != entry.crc32) {
+        EndTestLine("fails CRC check!   Stored CRC = " + std::string(HexText(entry.crc32).View()) +
+                        "   Calculated CRC = " + std::string(HexText(crc).View()),
+                    false);
+    } else if (entryCounters.dataCutShort) {
+        EndTestLine("not intact: the archive ends inside its compressed data", false);
+    } else if (writer.outputCount < entry.uncompressedSize) {
+        EndTestLine("not intact: its data end after " + std::to_string(writer.outputCount) +
+                        " of its " + std::to_string(entry.uncompressedSize) + " bytes",
+                    false);
+    } else {
+        EndTestLine("OK", true);
+    }
+}
+
+// The folders that the entry's name holds, made under the output path as needed, from the
+// outside in. False when one could not be made (the entry is then passed over with the lines
+// of a file that cannot be created) or when the entry names a folder and nothing else (it is
+// then passed over as made).
+bool MakeEntryFolders(const std::string& path) {
+    std::string_view name = currentEntry.entryName.View();
+    std::string_view outputPath = extractorSettings.outputPath.View();
+    for (size_t i = 1; i < name.size(); ++i) {
+        if (name[i] != '\\' && name[i] != '/') {
+            continue;
+        }
+        std::string folder(outputPath);
+        folder += name.substr(0, i);
+        if (!ReportFileResult(MakeDirectory(folder))) {
+            CouldNotOpen(path);
+            return false;
+        }
+    }
+    if (!name.empty() && (name.back() == '\\' || name.back() == '/')) {
+        SkipEntryData();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void TestSelectedEntry() {
+    const CurrentEntry& entry = currentEntry;
+    ++testSummary.tested;
+    entryCounters.entryPath = entry.entryName;
+    WriteConsole("Testing: ");
+    WriteConsoleName(entry.entryName.View());
+    WriteConsole(" ...    ");
+    if ((entry.flags & flagEncrypted) != 0) {
+        SkipEntryData();
+        EndTestLine("skipped: encrypted", false);
+        return;
+    }
+    if (!WithMethod(entry.method, [](auto method) { TestWith(method); })) {
+        SkipEntryData();
+        EndTestLine("skipped: unknown compression method " + std::to_string(entry.method), false);
+    }
+}
+
+void EndTest() {
+    const TestSummary& summary = testSummary;
+    std::string archive(extractorSettings.archiveName.View());
+    std::string entries =
+        std::to_string(summary.tested) + (summary.tested == 1 ? " entry" : " entries");
+    if (summary.failed == 0) {
+        WriteConsole("No errors in " + entries + " of ");
+    } else {
+        WriteConsole(std::to_string(summary.failed) + " of " + entries +
+                     " not intact or not tested in ");
+    }
+    WriteConsoleName(archive);
+    WriteConsole(".\r\n");
+    if (summary.failed != 0) {
+        extractorStatus.entryFailed = true;
+    }
+}
 
 void ProcessSelectedEntry() {
     const CurrentEntry& entry = currentEntry;
@@ -155,6 +272,9 @@ void ProcessSelectedEntry() {
         return;
     }
     entryCounters.entryPath = Text255(path);
+    if (extractorSettings.makeFolders && !MakeEntryFolders(path)) {
+        return;
+    }
     SearchRec search;
     // A link of that name, dangling or not, is an existing file too: the directory search
     // does not report a dangling one, and none is ever written through.

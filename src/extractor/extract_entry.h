@@ -9,6 +9,18 @@
 // For a selected entry, with the read position on its first compressed byte; returns with
 // it behind the entry's data.
 void ProcessSelectedEntry();
+
+// A test of the archive: what became of the entries tested so far.
+struct TestSummary {
+    uint32_t tested = 0;
+    uint32_t failed = 0;  // not intact, or not decoded at all
+};
+extern TestSummary testSummary;
+// The same as ProcessSelectedEntry for a test: the entry is decoded and checked, and its line
+// says how it fared ("OK", its CRC-32 values, why it was skipped); no file is made or touched.
+void TestSelectedEntry();
+// The summary line of a test.
+void EndTest();
 bool CreateOutputFile();  // false after ReportFileResult printed the failure
 // Decodes the entry by its method, whose tables are held (the caller gives them back), then
 // checks the CRC-32 and whether the data held the whole entry.

@@ -2,3 +2,4 @@
 #include "extractor/extractor_settings.h"
 
 ExtractorSettings extractorSettings;
+FileSpecUse fileSpecUse;

@@ -1,9 +1,11 @@
 // The reset of unzek's program-wide state for tests and fuzz harnesses.
 #include "extractor/test_hooks.h"
 
+#include "extractor/archive_listing.h"
 #include "extractor/archive_reader.h"
 #include "extractor/bit_stream.h"
 #include "extractor/entry_io.h"
+#include "extractor/extract_entry.h"
 #include "extractor/extractor_settings.h"
 #include "extractor/stops.h"
 #include "extractor/unimplode.h"
@@ -13,6 +15,9 @@
 
 void ResetExtractorState() {
     extractorSettings = {};
+    fileSpecUse = {};
+    archiveListing = {};
+    testSummary = {};
     extractorStatus = {};
     archiveReader = {};
     currentEntry = {};

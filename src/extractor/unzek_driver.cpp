@@ -8,6 +8,7 @@
 #include "extractor/stops.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/diagnostics.h"
 #include "platform/dos_directory.h"
 #include "platform/dos_machine.h"
 #include "platform/dos_search.h"
@@ -30,34 +31,85 @@ bool IsRoot(const Text255& text) {
 
 int RunUnzek(int argc, const char* const* argv) {
     StartDosMachine(argc, argv);
-    WriteConsole("\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n");
-    WriteConsole("Version " ZEK_VERSION " of 2026-12-22\r\n\r\n");
-    ParseCommandLine();
+    uint16_t archiveWord = ParseOptions();
+    // What the options add prints no banner: a listing or a test report stands alone.
+    if (extractorSettings.mode == ExtractorMode::extract) {
+        WriteConsole("\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n");
+        WriteConsole("Version " ZEK_VERSION " of 2026-12-22\r\n\r\n");
+    }
+    ParseCommandLine(archiveWord);
     AllocateIoBuffers();
     WalkArchive();
-    ExitProgram(extractorStatus.entryFailed ? 1 : 0);
+    ExitProgram(ExitCodeOfWalk());
 }
 
-void ParseCommandLine() {
+uint16_t ParseOptions() {
     ExtractorSettings& settings = extractorSettings;
     uint16_t count = ParamCount();
-    if (count == 0) {
+    uint16_t word = 1;
+    bool help = false;
+    // Options stand before the archive's name and begin with "-", which no DOS user typed
+    // there; "--" ends them, for an archive whose name begins with "-".
+    for (; word <= count; ++word) {
+        std::string option = ParamStr(word);
+        if (option.empty() || option[0] != '-') {
+            break;
+        }
+        if (option == "--") {
+            ++word;
+            break;
+        }
+        if (option == "--help" || option == "-h") {
+            help = true;
+        } else if (option == "--version") {
+            WriteConsole("unzek " ZEK_VERSION "\n");
+            ExitProgram(0);
+        } else if (option == "--list" || option == "-l") {
+            settings.mode = ExtractorMode::list;
+        } else if (option == "--test" || option == "-t") {
+            settings.mode = ExtractorMode::test;
+        } else if (option == "--dirs" || option == "-m") {
+            settings.makeFolders = true;
+        } else {
+            WriteDiagnostic("unzek: unknown option " + option + "; unzek --help lists them");
+            ExitProgram(10);
+        }
+    }
+    if (help) {
+        settings.mode = ExtractorMode::extract;
+        WriteConsole("\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n");
+        WriteConsole("Version " ZEK_VERSION " of 2026-12-22\r\n\r\n");
+        WriteUsage();
+        WriteConsole("Options, before the archive's name:\r\n");
+        WriteConsole("  -l, --list     list the entries: size, method, date, CRC-32, name\r\n");
+        WriteConsole("  -t, --test     decode and check the entries, write no file\r\n");
+        WriteConsole("  -m, --dirs     write entries into the folders their names hold,\r\n");
+        WriteConsole("                 made under the output path as needed (-m, since\r\n");
+        WriteConsole("                 unzip's -d names the output path)\r\n");
+        WriteConsole("  -h, --help     this text\r\n");
+        WriteConsole("      --version  the version, one line\r\n");
+        WriteConsole("With --list, --test or --dirs and no filespec, every entry is taken.\r\n");
+        ExitProgram(0);
+    }
+    return word;
+}
+
+void ParseCommandLine(uint16_t archiveWord) {
+    ExtractorSettings& settings = extractorSettings;
+    uint16_t count = ParamCount();
+    if (archiveWord > count) {
+        if (settings.mode != ExtractorMode::extract) {
+            WriteDiagnostic("unzek: the archive's name is missing");
+        }
         ShowUsage();
     }
-    // What people type to ask a program about itself; no archive has such a name.
-    if (count == 1 && (ParamStr(1) == "--help" || ParamStr(1) == "-h")) {
-        ShowUsage();
-    }
-    if (count == 1 && ParamStr(1) == "--version") {
-        ExitProgram(0);  // the banner has said it
-    }
-    settings.archiveName = UpperText(Text255(ParamStr(1)));
+    settings.archiveName = UpperText(Text255(ParamStr(archiveWord)));
     if (settings.archiveName.View().find('.') == std::string_view::npos) {
         settings.archiveName.Append(".ZEK");
     }
     settings.fileSpecCount = 0;
     settings.outputPath = Text255();
-    for (uint16_t n = 2; n <= count; ++n) {
+    for (uint16_t n = static_cast<uint16_t>(archiveWord + 1); n <= count; ++n) {
         Text255 argument(ParamStr(n));
         bool root = IsRoot(argument);
         if (argument.Last() == '\\' && !root) {
@@ -83,15 +135,26 @@ void ParseCommandLine() {
             }
         } else if (settings.fileSpecCount < settings.fileSpecs.size()) {
             settings.fileSpecs[settings.fileSpecCount++] = argument;
+        } else {
+            settings.droppedSpecs.emplace_back(ParamStr(n));
         }
+    }
+    settings.typedFileSpecs = settings.fileSpecCount;
+    if (!settings.droppedSpecs.empty()) {
+        std::string names;
+        for (const std::string& name : settings.droppedSpecs) {
+            names += " " + name;
+        }
+        WriteDiagnostic("unzek: only the first 20 filespecs are used; not used:" + names);
     }
     if (settings.fileSpecCount == 0) {
         settings.fileSpecCount = 1;
         settings.fileSpecs[0] = Text255("*.*");
+        settings.everyEntry = settings.mode != ExtractorMode::extract || settings.makeFolders;
     }
 }
 
-void ShowUsage() {
+void WriteUsage() {
     WriteConsole("Usage:  Unzek ZipFileName [OutPathSpec] [FileSpec [...]]\r\n");
     WriteConsole("\r\n");
     WriteConsole("Optional file specifications may contain DOS \r\n");
@@ -99,6 +162,14 @@ void ShowUsage() {
     WriteConsole("\r\n");
     WriteConsole("If no filespecs are entered, *.* is assumed.\r\n");
     WriteConsole("\r\n");
+}
+
+void ShowUsage() {
+    if (extractorSettings.mode != ExtractorMode::extract) {
+        WriteConsole("\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n");
+        WriteConsole("Version " ZEK_VERSION " of 2026-12-22\r\n\r\n");
+    }
+    WriteUsage();
     ExitProgram(0);
 }
 

@@ -436,6 +436,23 @@ uint16_t SetFileDateTime(FileHandle handle, uint16_t time, uint16_t date) {
     return 0;
 }
 
+uint16_t MakeDirectory(std::string_view path) {
+    std::string hostPath;
+    bool named = false;
+    if (uint16_t result = ResolveDosPath(path, true, hostPath, &named); result != 0) {
+        return result;
+    }
+    struct stat info {};
+    if (named && stat(hostPath.c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode) ? 0 : 5;
+    }
+    if (mkdir(hostPath.c_str(), 0777) != 0) {
+        return errno == EEXIST ? 5 : CreateError(errno, hostPath);
+    }
+    NoteCreatedEntry(DirectoryOf(hostPath), NameOf(hostPath));
+    return 0;
+}
+
 bool CanSeek(FileHandle handle) {
     OpenFileSlot* slot = SlotOf(handle);
     return slot != nullptr && lseek(slot->descriptor, 0, SEEK_CUR) >= 0;

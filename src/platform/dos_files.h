@@ -38,6 +38,9 @@ uint16_t CloseFile(FileHandle handle);
 // The packed DOS words, taken as local time, become the modification time; fields out of
 // range are brought into range.
 uint16_t SetFileDateTime(FileHandle handle, uint16_t time, uint16_t date);
+// Makes the folder `path` (DOS function 39h): 0, also when it exists already as a folder;
+// 5 when something else stands there, 3 when the folder it goes in does not exist.
+uint16_t MakeDirectory(std::string_view path);
 // Whether the file can be positioned (not a pipe or a terminal).
 bool CanSeek(FileHandle handle);
 // The largest size a file may reach: 2^31 - 1, as sizes are signed 32-bit. A write that

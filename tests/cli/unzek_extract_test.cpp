@@ -332,23 +332,6 @@ TEST(UnzekCommandLine, ShrunkEntryWithAnUnknownControlCodeAsksForAKey) {
     EXPECT_EQ(dir.Read("A.TXT"), "AB");
 }
 
-TEST(UnzekCommandLine, HelpAndVersionAnswerAndEndNormally) {
-    const std::string usage =
-        "Usage:  Unzek ZipFileName [OutPathSpec] [FileSpec [...]]\r\n\r\n"
-        "Optional file specifications may contain DOS \r\nwildcard characters.\r\n\r\n"
-        "If no filespecs are entered, *.* is assumed.\r\n\r\n";
-    TempDir dir;
-    for (const char* ask : {"--help", "-h"}) {
-        SCOPED_TRACE(ask);
-        RunResult run = RunProgram(unzekPath, {ask}, "", dir.Path());
-        EXPECT_EQ(run.output, unzekBanner + usage);
-        EXPECT_EQ(run.exitCode, 0);
-    }
-    RunResult run = RunProgram(unzekPath, {"--version"}, "", dir.Path());
-    EXPECT_EQ(run.output, unzekBanner);
-    EXPECT_EQ(run.exitCode, 0);
-}
-
 TEST(UnzekCommandLine, BytesAMethodLeavesAreSkippedBeforeTheNextHeader) {
     // A reduced entry with every follower set empty: 256 six-bit zero counts, then each
     // byte plain; three spare bytes follow the two that make the entry.

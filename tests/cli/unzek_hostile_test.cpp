@@ -161,7 +161,7 @@ TEST(UnzekHostile, TheOutputFolderAndFoldersOnTheWayAreFollowed) {
     dir.MakeDir("real/SUB");
     ASSERT_EQ(symlink("real", dir.PathOf("out").c_str()), 0);
     dir.Write("ARC.ZEK", ArchiveBuilder().Stored("A.TXT", "a").Stored("SUB/B.TXT", "b").Bytes());
-    RunResult run = RunProgram(unzekPath, {"ARC.ZEK", "out", "*.*", "SUB\\*.*"}, "", dir.Path());
+    RunResult run = RunProgram(unzekPath, {"ARC.ZEK", "out"}, "", dir.Path());
     EXPECT_EQ(run.output, unzekBanner + "Extracting: out\\A.TXT ... done\r\n" +
                               "Extracting: out\\SUB/B.TXT ... done\r\n");
     EXPECT_EQ(run.exitCode, 0);

@@ -183,7 +183,7 @@ std::vector<SpineCase> SpineCases() {
          {"ARC", "NONE"},
          "",
          "",
-         0,
+         11,  // a filespec that selects nothing
          {},
          {}},
         {"a name of 255 characters is read",
@@ -240,7 +240,7 @@ std::vector<SpineCase> SpineCases() {
          {"ARC", "NONE"},
          "",
          "",
-         0,
+         11,  // a filespec that selects nothing
          {},
          {}},
         {"no central directory: after a skip that reached the end, a quiet end",
@@ -248,7 +248,7 @@ std::vector<SpineCase> SpineCases() {
          {"ARC", "NONE"},
          "",
          "",
-         0,
+         11,  // a filespec that selects nothing
          {},
          {"A.TXT"}},
         {"no central directory: after an extracted entry, the missing signature is fatal",
@@ -264,7 +264,7 @@ std::vector<SpineCase> SpineCases() {
          {"ARC", "C.*"},
          "",
          "",
-         0,
+         11,  // a filespec that selects nothing
          {},
          {"A.TXT", "B.DAT"}},
         {"test opens TEST.ZEK",
@@ -376,7 +376,7 @@ std::vector<SpineCase> SpineCases() {
          {"ARC", "NOWHERE"},
          "",
          "",
-         0,
+         11,  // a filespec that selects nothing
          {},
          {"A.TXT", "NOWHERE"}},
         {"a wildcard argument is a filespec even when a folder matches first",
@@ -401,7 +401,7 @@ std::vector<SpineCase> SpineCases() {
          {"ARC", "OU?"},
          "",
          "",
-         0,
+         11,  // a filespec that selects nothing
          {},
          {"OUT/A.TXT", "A.TXT"}},
         {".. is the parent folder",
@@ -457,7 +457,7 @@ std::vector<SpineCase> SpineCases() {
          {"ARC", "Q:\\"},
          "",
          "",
-         0,
+         11,  // a filespec that selects nothing
          {},
          {"A.TXT"}},
     };

@@ -1,0 +1,153 @@
+// The start of the entries of an archive that a program stands before.
+#include "extractor/archive_start.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "extractor/archive_reader.h"
+#include "platform/dos_files.h"
+#include "shared/archive_records.h"
+
+namespace {
+
+bool BytesAre(const uint8_t* bytes, const std::array<uint8_t, 4>& signature) {
+    return std::equal(signature.begin(), signature.end(), bytes);
+}
+
+uint32_t Little(const uint8_t* bytes, int width) {
+    uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        value = (value << 8) | bytes[i];
+    }
+    return value;
+}
+
+// `count` bytes at `offset` of the archive, read past the reader; false when they are not
+// all there or a read fails (the walk then meets the failure again if it matters).
+bool ReadAt(int32_t offset, uint8_t* bytes, uint16_t count) {
+    FileHandle file = archiveReader.archiveFile;
+    uint16_t got = 0;
+    return offset >= 0 && SeekFile(file, offset) == 0 && ReadFile(file, bytes, count, got) == 0 &&
+           got == count;
+}
+
+// A local header that the walk could take: a name of 1 to 255 bytes, an extra field it can
+// hold, and a size that is not negative.
+bool PlausibleLocalHeader(int32_t offset) {
+    uint8_t header[localHeaderSize];
+    if (!ReadAt(offset, header, localHeaderSize) || !BytesAre(header, localHeaderSignature)) {
+        return false;
+    }
+    uint32_t compressedSize = Little(header + 18, 4);
+    uint32_t nameLength = Little(header + 26, 2);
+    uint32_t extraLength = Little(header + 28, 2);
+    return compressedSize <= INT32_MAX && nameLength >= 1 && nameLength <= 255 &&
+           extraLength <= 255;
+}
+
+// The first local header by the end record and the first central header, or -1. A program
+// put before the archive without its offsets corrected shifts everything by its length: the
+// distance between where the central directory stands and where the end record says it
+// stands.
+int32_t StartByCentralDirectory() {
+    int32_t size = 0;
+    if (GetFileSize(archiveReader.archiveFile, size) != 0 || size < endOfCentralDirSize) {
+        return -1;
+    }
+    // The end record ends the file, less a comment of at most 65535 bytes.
+    int32_t tailStart = std::max<int32_t>(0, size - (endOfCentralDirSize + 65535));
+    std::vector<uint8_t> tail(static_cast<size_t>(size - tailStart));
+    uint16_t got = 0;
+    for (size_t done = 0; done < tail.size(); done += got) {
+        uint16_t want = static_cast<uint16_t>(std::min<size_t>(tail.size() - done, 32768));
+        if (!ReadAt(tailStart + static_cast<int32_t>(done), tail.data() + done, want)) {
+            return -1;
+        }
+        got = want;
+    }
+    for (size_t at = tail.size() - endOfCentralDirSize + 1; at-- > 0;) {
+        const uint8_t* end = tail.data() + at;
+        if (!BytesAre(end, endOfCentralDirSignature) ||
+            at + endOfCentralDirSize + Little(end + 20, 2) > tail.size()) {
+            continue;
+        }
+        int64_t endPos = tailStart + static_cast<int64_t>(at);
+        int64_t centralStart = endPos - Little(end + 12, 4);
+        int64_t shift = centralStart - Little(end + 16, 4);
+        uint8_t central[centralHeaderSize];
+        if (centralStart < 0 || Little(end + 10, 2) == 0 ||
+            !ReadAt(static_cast<int32_t>(centralStart), central, centralHeaderSize) ||
+            !BytesAre(central, centralHeaderSignature)) {
+            return -1;
+        }
+        int64_t stated = Little(central + 42, 4);
+        for (int64_t candidate : {stated + shift, stated}) {
+            if (candidate >= 0 && candidate < centralStart &&
+                PlausibleLocalHeader(static_cast<int32_t>(candidate))) {
+                return static_cast<int32_t>(candidate);
+            }
+        }
+        return -1;
+    }
+    return -1;
+}
+
+// The first local header signature in the archive's first bytes, by reading forward through
+// the reader. On an archive that can seek, a signature whose header is implausible is passed
+// over and the read position ends on the header found, or back at the start; on a pipe the
+// first signature is taken, and the reader holds it as read.
+bool StartByScan() {
+    ArchiveReader& reader = archiveReader;
+    uint32_t window = 0;
+    const uint32_t wanted = Little(localHeaderSignature.data(), 4);
+    int32_t start = reader.canSeek ? ArchiveReadPosition() : 0;
+    for (int32_t read = 0; read < archiveStartScanLimit; ++read) {
+        int16_t b = GetArchiveByte();
+        if (b < 0) {
+            break;
+        }
+        window = (window >> 8) | (static_cast<uint32_t>(b) << 24);
+        if (read < 3 || window != wanted) {
+            continue;
+        }
+        if (!reader.canSeek) {
+            reader.signatureTaken = true;
+            return true;
+        }
+        int32_t found = start + read - 3;
+        if (PlausibleLocalHeader(found)) {
+            SeekArchive(found);
+            return true;
+        }
+        SeekArchive(found + 4);  // the bytes read past the reader are read again from here
+        read = found + 3 - start;
+        window = 0;
+    }
+    if (reader.canSeek) {
+        SeekArchive(start);
+    }
+    return false;
+}
+
+}  // namespace
+
+void FindArchiveStart() {
+    const ArchiveReader& reader = archiveReader;
+    if (reader.inputCount < 4) {
+        return;
+    }
+    const uint8_t* first = reader.inputBuffer;
+    if (BytesAre(first, localHeaderSignature) || BytesAre(first, endOfCentralDirSignature) ||
+        BytesAre(first, centralHeaderSignature)) {
+        return;
+    }
+    if (reader.canSeek) {
+        int32_t start = StartByCentralDirectory();
+        if (start > 0) {
+            SeekArchive(start);
+            return;
+        }
+        SeekArchive(0);
+    }
+    StartByScan();
+}

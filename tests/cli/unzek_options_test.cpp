@@ -1,0 +1,346 @@
+// unzek's options before the archive's name, as a user types them: --list and --test with
+// what the walk can meet, --dirs, self-extracting archives, the diagnostics on standard
+// error that leave standard output as it was, and names with blanks.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/archive_builder.h"
+#include "support/expect_files.h"
+#include "support/implode_stream.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string unzekPath = UNZEK_PATH;
+const std::string zekpakPath = ZEKPAK_PATH;
+const std::string unzekBanner =
+    "\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n"
+    "Version 1.0 of 2026-12-22\r\n\r\n";
+const std::string usageText =
+    "Usage:  Unzek ZipFileName [OutPathSpec] [FileSpec [...]]\r\n\r\n"
+    "Optional file specifications may contain DOS \r\nwildcard characters.\r\n\r\n"
+    "If no filespecs are entered, *.* is assumed.\r\n\r\n";
+const std::string listHead =
+    "    Length  Method              Size  Saved  Date        Time   CRC-32    Name\r\n"
+    "----------  -------------  ----------  -----  ----------  -----  --------  ----\r\n";
+const std::string listRule =
+    "----------                 ----------  -----                             ----\r\n";
+
+std::string Fatal(const std::string& message) {
+    return "\r\n" + message + "\r\nReturning to DOS\r\n\r\n";
+}
+
+std::string Hex(uint32_t value, bool withH) {
+    char text[16];
+    std::snprintf(text, sizeof text, withH ? "%08Xh" : "%08X", value);
+    return text;
+}
+
+// 1991-05-17 13:45:10
+constexpr uint16_t aDate = ((1991 - 1980) << 9) | (5 << 5) | 17;
+constexpr uint16_t aTime = (13 << 11) | (45 << 5) | 5;
+
+EntrySpec Spec(const std::string& name, uint16_t method, uint16_t flags, const std::string& data,
+               const std::string& content) {
+    EntrySpec spec;
+    spec.name = name;
+    spec.method = method;
+    spec.flags = flags;
+    spec.data = data;
+    spec.uncompressedSize = static_cast<uint32_t>(content.size());
+    spec.crc32 = Crc32Of(content);
+    spec.modDate = aDate;
+    spec.modTime = aTime;
+    return spec;
+}
+
+std::string Shrunk(const std::vector<std::pair<uint32_t, unsigned>>& codes) {
+    BitWriter bits;
+    for (const auto& [value, width] : codes) {
+        bits.Put(value, width);
+    }
+    return bits.Bytes();
+}
+
+// The listing's line of an entry.
+std::string Line(uint32_t length, const std::string& method, uint32_t size, int saved, uint32_t crc,
+                 const std::string& name) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%10u  %-13s  %10u  %4d%%  1991-05-17  13:45  %08X  ", length,
+                  method.c_str(), size, saved, crc);
+    return text + name + "\r\n";
+}
+
+std::string Totals(long long length, long long size, int saved, const std::string& entries) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%10lld                 %10lld  %4d%%                             ", length, size,
+                  saved);
+    return listRule + text + entries + "\r\n";
+}
+
+// An archive of every method: stored, shrunk, reduced (factor 2), imploded (8K, 3 trees),
+// deflated (unknown here) and an encrypted entry, and one in a folder.
+std::string EveryMethod() {
+    std::string reduced(192, '\0');  // 256 empty follower sets, then plain bytes
+    reduced += "xy";
+    EntrySpec encrypted = Spec("SECRET.TXT", 0, 1, "zzzz", "abcd");
+    return ArchiveBuilder()
+        .Entry(Spec("PLAIN.TXT", 0, 0, "plain text", "plain text"))
+        .Entry(Spec("AAA.TXT", 1, 0, Shrunk({{65, 9}, {257, 9}}), "AAA"))
+        .Entry(Spec("RED.TXT", 3, 0, reduced, "xy"))
+        .Entry(Spec("IMP.TXT", 6, flag8k | flagLiteralTree,
+                    AbcAndShortestCopy(flag8k | flagLiteralTree), "abcabc"))
+        .Entry(Spec("DEF.TXT", 8, 0, "12345", "abc"))
+        .Entry(encrypted)
+        .Entry(Spec("SUB\\IN.TXT", 0, 0, "inside", "inside"))
+        .Bytes();
+}
+
+struct OptionCase {
+    const char* what;
+    std::map<std::string, std::string> files;  // made first; "/" at the end: a folder
+    std::vector<std::string> args;
+    std::string output;  // standard output, whole
+    std::string errors;  // standard error, whole
+    int exitCode;
+    std::map<std::string, std::string> after;  // files and their content afterwards
+    std::vector<std::string> absent;
+};
+
+void RunCases(const std::vector<OptionCase>& cases) {
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.WriteAll(c.files);
+        RunResult run = RunProgram(unzekPath, c.args, "", dir.Path());
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        ExpectFiles(dir, c.after, c.absent);
+    }
+}
+
+}  // namespace
+
+TEST(UnzekOptions, HelpListsTheOptionsAndVersionIsOneLine) {
+    const std::string options =
+        "Options, before the archive's name:\r\n"
+        "  -l, --list     list the entries: size, method, date, CRC-32, name\r\n"
+        "  -t, --test     decode and check the entries, write no file\r\n"
+        "  -m, --dirs     write entries into the folders their names hold,\r\n"
+        "                 made under the output path as needed (-m, since\r\n"
+        "                 unzip's -d names the output path)\r\n"
+        "  -h, --help     this text\r\n"
+        "      --version  the version, one line\r\n"
+        "With --list, --test or --dirs and no filespec, every entry is taken.\r\n";
+    RunCases({
+        {"--help", {}, {"--help"}, unzekBanner + usageText + options, "", 0, {}, {}},
+        {"-h", {}, {"-h"}, unzekBanner + usageText + options, "", 0, {}, {}},
+        {"--version", {}, {"--version"}, "unzek 1.0\n", "", 0, {}, {"--VERSION.ZEK"}},
+        {"an unknown option",
+         {},
+         {"-x", "ARC"},
+         "",
+         "unzek: unknown option -x; unzek --help lists them\n",
+         10,
+         {},
+         {}},
+        {"an option and no archive",
+         {},
+         {"--list"},
+         unzekBanner + usageText,
+         "unzek: the archive's name is missing\n",
+         0,
+         {},
+         {}},
+        {"-- ends the options: -X.ZIP is the archive",
+         {},
+         {"--", "-X.ZIP"},
+         unzekBanner + "File Not Found\r\n",
+         "unzek: cannot open the archive -X.ZIP\n",
+         2,
+         {},
+         {}},
+    });
+}
+
+// The listing reads the local headers as the walk does and writes nothing; with no filespec
+// every entry is listed, folders included. The walk's failures come as they always do.
+TEST(UnzekOptions, ListShowsTheEntriesAndWritesNothing) {
+    const std::string every = EveryMethod();
+    std::string reducedData(192, '\0');
+    reducedData += "xy";
+    const std::string lines =
+        Line(10, "Stored", 10, 0, Crc32Of("plain text"), "PLAIN.TXT") +
+        Line(3, "Shrunk", 3, 0, Crc32Of("AAA"), "AAA.TXT") +
+        Line(2, "Reduced 2", 194, -9600, Crc32Of("xy"), "RED.TXT") +
+        Line(6, "Imploded 8K 3T",
+             static_cast<uint32_t>(AbcAndShortestCopy(flag8k | flagLiteralTree).size()), -450,
+             Crc32Of("abcabc"), "IMP.TXT") +
+        Line(3, "Method 8", 5, -67, Crc32Of("abc"), "DEF.TXT") +
+        Line(4, "Stored", 4, 0, Crc32Of("abcd"), "SECRET.TXT (encrypted)") +
+        Line(6, "Stored", 6, 0, Crc32Of("inside"), "SUB\\IN.TXT");
+    const uint32_t implodedSize =
+        static_cast<uint32_t>(AbcAndShortestCopy(flag8k | flagLiteralTree).size());
+    const long long allSize = 10 + 3 + 194 + implodedSize + 5 + 4 + 6;
+    const long long allLength = 10 + 3 + 2 + 6 + 3 + 4 + 6;
+    const int allSaved =
+        static_cast<int>(-((200 * (allSize - allLength) + allLength) / (2 * allLength)));
+    RunCases({
+        {"every entry, every method",
+         {{"ARC.ZIP", every}},
+         {"--list", "ARC.ZIP"},
+         listHead + lines + Totals(allLength, allSize, allSaved, "7 entries"),
+         "",
+         0,
+         {},
+         {"PLAIN.TXT", "AAA.TXT", "SUB/IN.TXT"}},
+        {"the filespecs select, as for extraction",
+         {{"ARC.ZIP", every}},
+         {"-l", "ARC.ZIP", "P*.*", "AAA.TXT"},
+         listHead + Line(10, "Stored", 10, 0, Crc32Of("plain text"), "PLAIN.TXT") +
+             Line(3, "Shrunk", 3, 0, Crc32Of("AAA"), "AAA.TXT") + Totals(13, 13, 0, "2 entries"),
+         "",
+         0,
+         {},
+         {}},
+        {"a filespec that selects nothing",
+         {{"ARC.ZIP", every}},
+         {"-l", "ARC.ZIP", "*.DOC"},
+         listHead + Totals(0, 0, 0, "0 entries"),
+         "unzek: *.DOC: no entry of ARC.ZIP matches it\n",
+         11,
+         {},
+         {}},
+        {"a damaged header: the lines before it, then the stop",
+         {{"ARC.ZIP", ArchiveBuilder()
+                              .Entry(Spec("PLAIN.TXT", 0, 0, "plain text", "plain text"))
+                              .WithoutCentralDirectory()
+                              .Bytes() +
+                          "JUNKJUNK"}},
+         {"--list", "ARC.ZIP"},
+         listHead + Line(10, "Stored", 10, 0, Crc32Of("plain text"), "PLAIN.TXT") +
+             Fatal("Missing or invalid local file header in ARC.ZIP"),
+         "",
+         128,
+         {},
+         {}},
+        {"a name of 256 bytes",
+         {{"ARC.ZIP", std::string("PK\x03\x04\x0a\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+                                  "\x00\x01\0\0",
+                                  30)}},
+         {"--list", "ARC.ZIP"},
+         listHead + Fatal("Filename of compressed file exceeds 255 characters!"),
+         "",
+         128,
+         {},
+         {}},
+        {"the archive does not exist",
+         {},
+         {"--list", "NONE"},
+         "File Not Found\r\n",
+         "unzek: cannot open the archive NONE.ZEK\n",
+         2,
+         {},
+         {}},
+        {"an empty archive",
+         {{"EMPTY.ZIP", ""}},
+         {"--list", "EMPTY.ZIP"},
+         listHead + Totals(0, 0, 0, "0 entries"),
+         "",
+         0,
+         {},
+         {}},
+    });
+}
+
+// A test decodes every selected entry and checks it, and creates or touches no file.
+TEST(UnzekOptions, TestChecksTheEntriesAndWritesNothing) {
+    EntrySpec badCrc = Spec("BAD.TXT", 0, 0, "hello", "hello");
+    badCrc.crc32 = 0x12345678;
+    EntrySpec cutShort = Spec("CUT.TXT", 0, 0, "ab", "abcd");
+    cutShort.compressedSize = 4;
+    const std::string every = EveryMethod();
+    RunCases({
+        {"every entry, every method",
+         {{"ARC.ZIP", every}, {"PLAIN.TXT", "old"}},
+         {"--test", "ARC.ZIP"},
+         "Testing: PLAIN.TXT ... OK\r\n"
+         "Testing: AAA.TXT ... OK\r\n"
+         "Testing: RED.TXT ... OK\r\n"
+         "Testing: IMP.TXT ... OK\r\n"
+         "Testing: DEF.TXT ... skipped: unknown compression method 8\r\n"
+         "Testing: SECRET.TXT ... skipped: encrypted\r\n"
+         "Testing: SUB\\IN.TXT ... OK\r\n"
+         "2 of 7 entries not intact or not tested in ARC.ZIP.\r\n",
+         "",
+         1,
+         {{"PLAIN.TXT", "old"}},
+         {"AAA.TXT", "SUB"}},
+        {"all intact",
+         {{"ARC.ZIP", ArchiveBuilder().Stored("A.TXT", "a").Stored("B.TXT", "b").Bytes()}},
+         {"-t", "ARC.ZIP"},
+         "Testing: A.TXT ... OK\r\nTesting: B.TXT ... OK\r\nNo errors in 2 entries of ARC.ZIP.\r\n",
+         "",
+         0,
+         {},
+         {"A.TXT", "B.TXT"}},
+        {"a CRC failure and data cut short",
+         {{"ARC.ZIP",
+           ArchiveBuilder().Entry(badCrc).Entry(cutShort).WithoutCentralDirectory().Bytes()}},
+         {"-t", "ARC.ZIP"},
+         "Testing: BAD.TXT ... fails CRC check!   Stored CRC = 12345678h   Calculated CRC = " +
+             Hex(Crc32Of("hello"), true) +
+             "\r\n"
+             "Testing: CUT.TXT ... fails CRC check!   Stored CRC = " +
+             Hex(Crc32Of("abcd"), true) + "   Calculated CRC = " + Hex(Crc32Of("ab"), true) +
+             "\r\n2 of 2 entries not intact or not tested in ARC.ZIP.\r\n",
+         "",
+         1,
+         {},
+         {"BAD.TXT", "CUT.TXT"}},
+        {"data cut short whose CRC matches",
+         {{"ARC.ZIP", ArchiveBuilder()
+                          .Entry([] {
+                              EntrySpec spec = Spec("CUT.TXT", 0, 0, "ab", "ab");
+                              spec.compressedSize = 4;
+                              return spec;
+                          }())
+                          .WithoutCentralDirectory()
+                          .Bytes()}},
+         {"-t", "ARC.ZIP"},
+         "Testing: CUT.TXT ... not intact: the archive ends inside its compressed data\r\n"
+         "1 of 1 entry not intact or not tested in ARC.ZIP.\r\n",
+         "",
+         1,
+         {},
+         {}},
+        {"a fatal stop of a decoder",
+         {{"ARC.ZIP", ArchiveBuilder()
+                          .Entry(Spec("A.TXT", 6, 0, std::string("\x00\x20", 2), "0123456789"))
+                          .Bytes()}},
+         {"-t", "ARC.ZIP"},
+         "Testing: A.TXT ... 50%" + Fatal("\r\nAmbiguous Shannon-Fano decode tree encountered!"),
+         "",
+         128,
+         {},
+         {"A.TXT"}},
+        {"a filespec that selects nothing, and one that does",
+         {{"ARC.ZIP", ArchiveBuilder().Stored("A.TXT", "a").Bytes()}},
+         {"-t", "ARC.ZIP", "A.TXT", "Q.TXT"},
+         "Testing: A.TXT ... OK\r\nNo errors in 1 entry of ARC.ZIP.\r\n",
+         "unzek: Q.TXT: no entry of ARC.ZIP matches it, and there is no folder of that name "
+         "either\n",
+         11,
+         {},
+         {}},
+    });
+}
