@@ -17,11 +17,19 @@ namespace {
 
 // Whether the filespecs select the current entry. Every filespec is tried, not only up to the
 // first that matches, so that each one that matches an entry counts as having selected one.
+// Where the options treat the folders of names as folders (--list, --test, --dirs), a "/"
+// in a name separates folders as "\" does, so that a filespec of a folder selects it.
 bool Selected() {
     const ExtractorSettings& settings = extractorSettings;
     bool selected = settings.everyEntry;
+    Text255 name = currentEntry.entryName;
+    if (settings.mode != ExtractorMode::extract || settings.makeFolders) {
+        for (uint8_t i = 0; i < name.length; ++i) {
+            name.chars[i] = name.chars[i] == '/' ? '\\' : name.chars[i];
+        }
+    }
     for (uint16_t i = 0; i < settings.fileSpecCount; ++i) {
-        if (MatchFileSpec(settings.fileSpecs[i], currentEntry.entryName)) {
+        if (MatchFileSpec(settings.fileSpecs[i], name)) {
             selected = true;
             fileSpecUse.selected[i] = true;
         }

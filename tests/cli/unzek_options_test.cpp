@@ -1,6 +1,7 @@
 // unzek's options before the archive's name, as a user types them: --list and --test with
 // what the walk can meet, --dirs, self-extracting archives, the diagnostics on standard
 // error that leave standard output as it was, and names with blanks.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -341,6 +342,271 @@ TEST(UnzekOptions, TestChecksTheEntriesAndWritesNothing) {
          "either\n",
          11,
          {},
+         {}},
+    });
+}
+
+namespace {
+
+// A DOS program's first bytes, as a self-extracting archive's stub has them: the MZ header
+// (bytes on the last page, pages, relocations, header paragraphs, ...) and code. `extra`
+// goes inside, for a stub that holds the local header's signature itself.
+std::string Stub(size_t size, const std::string& extra = "") {
+    std::string stub = std::string("MZ\x50\x01\x1C\x00\x00\x00\x20\x00\x00\x00\xFF\xFF", 14);
+    while (stub.size() < 64) {
+        stub.push_back('\0');
+    }
+    stub += extra;
+    for (size_t i = 0; stub.size() < size; ++i) {
+        stub.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
+    }
+    return stub;
+}
+
+// An archive that zekpak writes of the files given, dated 1991-05-17 13:45:10, read back as
+// bytes.
+std::string ZekpakArchive(const std::map<std::string, std::string>& files) {
+    TempDir dir;
+    dir.WriteAll(files);
+    for (const auto& [name, content] : files) {
+        timespec times[2] = {{674487910, 0}, {674487910, 0}};
+        EXPECT_EQ(utimensat(AT_FDCWD, dir.PathOf(name).c_str(), times, 0), 0);
+    }
+    RunResult run = RunProgram(zekpakPath, {"ARC.ZIP"}, "", dir.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return dir.Read("ARC.ZIP");
+}
+
+void Put32(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+// The archive with `shift` added to every offset of its central directory and end record, as
+// a writer that knows of the stub before it leaves them.
+std::string ShiftOffsets(std::string archive, uint32_t shift) {
+    size_t end = archive.size() - 22;
+    uint32_t centralOffset = Get32(archive, end + 16);
+    uint16_t entries = Get16(archive, end + 10);
+    size_t at = centralOffset;
+    for (uint16_t i = 0; i < entries; ++i) {
+        Put32(archive, at + 42, Get32(archive, at + 42) + shift);
+        at += size_t{46} + Get16(archive, at + 28) + Get16(archive, at + 30) +
+              Get16(archive, at + 32);
+    }
+    Put32(archive, end + 16, centralOffset + shift);
+    return archive;
+}
+
+}  // namespace
+
+// A program before the archive: the first local header is found through the end record and
+// the central directory, whether their offsets count the program or not, or else by a scan
+// for the signature; then the walk goes on as ever. Without either, the stop of old.
+TEST(UnzekOptions, SelfExtractingArchivesAreReadPastTheirProgram) {
+    const std::map<std::string, std::string> files = {{"A.TXT", "alpha alpha alpha\r\n"},
+                                                      {"B.TXT", std::string(3000, 'b')}};
+    const std::string archive = ZekpakArchive(files);
+    const std::string stub = Stub(13000);
+    const std::string extracted =
+        unzekBanner + "Extracting: A.TXT ... done\r\nExtracting: B.TXT ... done\r\n";
+    std::string noCentral = archive.substr(0, Get32(archive, archive.size() - 22 + 16));
+    RunCases({
+        {"offsets as written before the program was put in front",
+         {{"SFX.EXE", stub + archive}},
+         {"SFX.EXE"},
+         extracted,
+         "",
+         0,
+         files,
+         {}},
+        {"offsets that count the program",
+         {{"SFX.EXE", stub + ShiftOffsets(archive, static_cast<uint32_t>(stub.size()))}},
+         {"SFX.EXE"},
+         extracted,
+         "",
+         0,
+         files,
+         {}},
+        {"a program that holds the signature, then implausible headers",
+         {{"SFX.EXE", Stub(13000, std::string("PK\x03\x04\xFF\xFF\xFF\xFF", 8)) + archive}},
+         {"SFX.EXE"},
+         extracted,
+         "",
+         0,
+         files,
+         {}},
+        {"no central directory: the scan",
+         {{"SFX.EXE", Stub(13000, std::string("PK\x03\x04\xFF\xFF\xFF\xFF", 8)) + noCentral}},
+         {"SFX.EXE"},
+         extracted +
+             "\r\nMissing or invalid local file header in SFX.EXE\r\nReturning to DOS\r\n\r\n",
+         "",
+         128,
+         files,
+         {}},
+        {"listed too",
+         {{"SFX.EXE", stub + archive}},
+         {"--list", "SFX.EXE", "A.TXT"},
+         listHead +
+             Line(19, "Shrunk", Get32(archive, 18), 21, Crc32Of(files.at("A.TXT")), "A.TXT") +
+             Totals(19, Get32(archive, 18), 21, "1 entry"),
+         "",
+         0,
+         {},
+         {}},
+        {"a program and no archive",
+         {{"SFX.EXE", Stub(5000)}},
+         {"SFX.EXE"},
+         unzekBanner +
+             "\r\nMissing or invalid local file header in SFX.EXE\r\nReturning to DOS\r\n\r\n",
+         "",
+         128,
+         {},
+         {}},
+    });
+}
+
+// With --dirs the folders an entry's name holds are made under the output path, with "\" or
+// "/" between them, and a filespec of a folder selects what is in it; names that lead out of
+// it are refused as ever, and a folder entry makes its folder. Without it, the folders must
+// exist.
+TEST(UnzekOptions, DirsMakesTheFoldersOfTheEntries) {
+    const std::string archive = ArchiveBuilder()
+                                    .Stored("TOP.TXT", "top")
+                                    .Stored("EXE/TEST.EXE", "exe")
+                                    .Stored("DOC\\SUB\\READ.ME", "deep")
+                                    .Stored("NEW/", "")
+                                    .Stored("OLD/X.TXT", "x")
+                                    .Stored("EVIL/../../OUT.TXT", "evil")
+                                    .Bytes();
+    const std::string refused =
+        "Could not open output file out\\EVIL/../../OUT.TXT!  Skipping to next file ...\r\n";
+    RunCases({
+        {"the folders made as needed; an existing one is used",
+         {{"ARC.ZIP", archive}, {"out/old/", ""}},
+         {"--dirs", "ARC.ZIP", "out"},
+         unzekBanner +
+             "Extracting: out\\TOP.TXT ... done\r\n"
+             "Extracting: out\\EXE/TEST.EXE ... done\r\n"
+             "Extracting: out\\DOC\\SUB\\READ.ME ... done\r\n"
+             "Extracting: out\\OLD/X.TXT ... done\r\n" +
+             refused,
+         "",
+         1,
+         {{"out/TOP.TXT", "top"},
+          {"out/EXE/TEST.EXE", "exe"},
+          {"out/DOC/SUB/READ.ME", "deep"},
+          {"out/old/X.TXT", "x"}},
+         {"out/OLD", "OUT.TXT", "out/EVIL"}},
+        {"-m and a filespec of a folder",
+         {{"ARC.ZIP", archive}},
+         {"-m", "ARC.ZIP", "DOC\\SUB\\*.*", "EXE/*.EXE"},
+         unzekBanner + "Extracting: EXE/TEST.EXE ... done\r\n" +
+             "Extracting: DOC\\SUB\\READ.ME ... done\r\n",
+         "",
+         0,
+         {{"DOC/SUB/READ.ME", "deep"}, {"EXE/TEST.EXE", "exe"}},
+         {"TOP.TXT", "OLD"}},
+        {"a folder entry alone",
+         {{"ARC.ZIP", ArchiveBuilder().Stored("NEW/", "").Bytes()}, {"out/", ""}},
+         {"--dirs", "ARC.ZIP", "out"},
+         unzekBanner,
+         "",
+         0,
+         {{"out/NEW/", ""}},
+         {}},
+        {"a file where a folder must go",
+         {{"ARC.ZIP", archive}, {"EXE", "a file"}},
+         {"--dirs", "ARC.ZIP", "EXE/*.*"},
+         unzekBanner + "Access Denied\r\n"
+                       "Could not open output file EXE/TEST.EXE!  Skipping to next file ...\r\n",
+         "",
+         1,
+         {{"EXE", "a file"}},
+         {}},
+        {"without --dirs the folders must exist",
+         {{"ARC.ZIP", archive}},
+         {"ARC.ZIP", "DOC\\SUB\\*.*"},
+         unzekBanner + "Path Not Found\r\n"
+                       "Could not open output file DOC\\SUB\\READ.ME!  Skipping to next file "
+                       "...\r\n",
+         "",
+         1,
+         {},
+         {"DOC"}},
+    });
+}
+
+// What the Parts print stays on standard output byte for byte; what they never said goes to
+// standard error.
+TEST(UnzekOptions, DiagnosticsGoToStandardError) {
+    const std::string archive = ArchiveBuilder().Stored("A.TXT", "a").Stored("B.DOC", "b").Bytes();
+    std::vector<std::string> many = {"ARC.ZIP"};
+    for (int i = 1; i <= 23; ++i) {
+        many.push_back("F" + std::to_string(i) + ".*");
+    }
+    many.push_back("A.TXT");
+    RunCases({
+        {"a typo for the output folder",
+         {{"ARC.ZIP", archive}, {"realout/", ""}},
+         {"ARC.ZIP", "reaulout"},
+         unzekBanner,
+         "unzek: reaulout: no entry of ARC.ZIP matches it, and there is no folder of that name "
+         "either\n",
+         11,
+         {},
+         {"A.TXT", "realout/A.TXT"}},
+        {"a wildcard that matches nothing, and one that does",
+         {{"ARC.ZIP", archive}},
+         {"ARC.ZIP", "*.EXE", "*.TXT"},
+         unzekBanner + "Extracting: A.TXT ... done\r\n",
+         "unzek: *.EXE: no entry of ARC.ZIP matches it\n",
+         11,
+         {{"A.TXT", "a"}},
+         {"B.DOC"}},
+        {"a failed entry outweighs a filespec that selects nothing",
+         {{"ARC.ZIP", ArchiveBuilder().Entry(Spec("A.TXT", 7, 0, "x", "a")).Bytes()}},
+         {"ARC.ZIP", "*.*", "NONE.TXT"},
+         unzekBanner + "Extracting: A.TXT ...    Unknown compression method used on A.TXT\r\n"
+                       "Skipping A.TXT ...\r\n done\r\n",
+         "unzek: NONE.TXT: no entry of ARC.ZIP matches it, and there is no folder of that name "
+         "either\n",
+         1,
+         {},
+         {"A.TXT"}},
+        {"the twenty-first filespec and after are named",
+         {{"ARC.ZIP", archive}},
+         many,
+         unzekBanner,
+         [] {
+             std::string errors =
+                 "unzek: only the first 20 filespecs are used; not used: F21.* "
+                 "F22.* F23.* A.TXT\n";
+             for (int i = 1; i <= 20; ++i) {
+                 errors += "unzek: F" + std::to_string(i) + ".*: no entry of ARC.ZIP matches it\n";
+             }
+             return errors;
+         }(),
+         11,
+         {},
+         {"A.TXT"}},
+        {"the archive that cannot be opened is named",
+         {},
+         {"GONE.ZIP"},
+         unzekBanner + "File Not Found\r\n",
+         "unzek: cannot open the archive GONE.ZIP\n",
+         2,
+         {},
+         {}},
+        {"a name with blanks, quoted for the shell, is one word",
+         {{"My Archives/Games Disk 1.zip", archive}, {"my out/", ""}},
+         {"My Archives/Games Disk 1.zip", "my out", "*.TXT"},
+         unzekBanner + "Extracting: my out\\A.TXT ... done\r\n",
+         "",
+         0,
+         {{"my out/A.TXT", "a"}},
          {}},
     });
 }

@@ -1,0 +1,76 @@
+// What zekpak says beyond its dialogue goes to standard error: filespecs that find nothing,
+// too many filespecs, files and archives that do not open. Standard output stays as ever.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string zekpakPath = ZEKPAK_PATH;
+const std::string banner =
+    "\r\nZEKPAK  creates ZIP archives of shrunk files\r\nVersion 1.0 of 2026-12-22\r\n\r\n";
+
+}  // namespace
+
+TEST(ZekpakDiagnostics, WhatTheDialogueDoesNotSayGoesToStandardError) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string output;  // after the banner
+        std::string errors;
+        int exitCode;
+    };
+    std::vector<std::string> many = {"ARC"};
+    for (int i = 1; i <= 22; ++i) {
+        many.push_back("F" + std::to_string(i) + ".*");
+    }
+    const std::string usage =
+        "ZEKPAK.Exe\r\n   Usage:   Zekpak zipfilename [filespec [...]]\r\n\r\n"
+        "   A filespec is defined as [d:][\\path\\]name\r\n"
+        "   where 'name' may contain DOS wildcard characters.\r\n\r\n"
+        "   Multiple filespecs may be entered up to a maximum of 20.\r\n\r\n"
+        "   If no filespecs are entered, *.* is assumed.\r\n\r\n";
+    const Case cases[] = {
+        {"a filespec that finds no file",
+         {"ARC", "*.TXT", "*.DOC"},
+         "Processing A.TXT .......... done (compression =  0%)\r\n",
+         "zekpak: *.DOC: no file matches it\n",
+         0},
+        {"too many filespecs: the extra ones are named", many,
+         "Too many command line parameters entered!\r\n" + usage,
+         "zekpak: at most 20 filespecs are taken; these are too many: F21.* F22.*\n", 255},
+        {"a file that does not open (2 GiB, too large to open) is named",
+         {"ARC", "*.TXT", "HUGE.DAT"},
+         "Processing A.TXT .......... done (compression =  0%)\r\n"
+         "Could not open HUGE.DAT.  Skipping this file ...\r\n",
+         "zekpak: cannot open HUGE.DAT; the archive goes without it\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.Write("A.TXT", "a");
+        dir.Write("HUGE.DAT", "");
+        std::filesystem::resize_file(dir.PathOf("HUGE.DAT"), uint64_t{2} << 30);  // sparse
+        RunResult run = RunProgram(zekpakPath, c.args, "", dir.Path());
+        EXPECT_EQ(run.output, banner + c.output);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+    }
+}
+
+TEST(ZekpakDiagnostics, AnArchiveThatCannotBeCreatedIsNamed) {
+    TempDir dir;
+    dir.Write("A.TXT", "a");
+    RunResult run = RunProgram(zekpakPath, {"NODIR\\ARC.ZIP"}, "", dir.Path());
+    EXPECT_EQ(run.output, banner +
+                              "\r\n\r\nVoravi.Exe\r\n   Error: Cannot open output file\r\n"
+                              "           Return Code was 3\r\n   Program halted\r\n\r\n\r\n");
+    EXPECT_EQ(run.errors, "zekpak: cannot create the archive NODIR\\ARC.ZIP\n");
+    EXPECT_EQ(run.exitCode, 128);
+}
