@@ -1,15 +1,14 @@
 // Arbitrary bytes as a whole archive, walked by unzek as a run with no arguments but the
 // archive's name does it: filespec *.*, output into the working directory (the harness's
-// temp folder), every overwrite question answered with Enter, which declines. Sizes in the
-// headers are taken as they stand, however large: no file written may hold more than the
-// entry's compressed bytes in the archive can produce.
-#include <dirent.h>
-#include <sys/stat.h>
-
+// temp folder), every overwrite question answered with Enter, which declines. The input's
+// size picks the options: none, --dirs, --list or --test. Sizes in the headers are taken as
+// they stand, however large: no file written may hold more than the entry's compressed bytes
+// in the archive can produce, and a listing or a test writes none.
 #include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -55,29 +54,29 @@ int64_t LargestExpansion(uint32_t method) {
 // The name of the file an entry makes in the empty folder: a path ends at a NUL, and "."
 // components and empty ones are passed over; a name with folders makes nothing (there are
 // none), so it has no file to answer for.
-std::string CreatedName(const std::string& entryName) {
+std::string CreatedName(const std::string& entryName, bool folders) {
     std::string path = entryName.substr(0, entryName.find('\0'));
-    std::string last;
+    std::string made;
     int components = 0;
     size_t start = 0;
     for (size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '\\' || path[i] == '/') {
             std::string component = path.substr(start, i - start);
             if (!component.empty() && component != ".") {
-                last = component;
+                made += (made.empty() ? "" : "/") + component;
                 ++components;
             }
             start = i + 1;
         }
     }
-    return components == 1 ? last : std::string();
+    return components == 1 || (folders && components > 1) ? made : std::string();
 }
 
 // What each name may hold at most: the local headers followed as the walk follows them, each
 // behind the previous entry's data, and the output bounded by the entry's bytes that are in
 // the archive. Of the entries of one name, the one that wrote the file is not known (an entry
 // that is skipped writes nothing, a later one is declined): the largest bound holds.
-std::map<std::string, int64_t> OutputBudgets(const uint8_t* data, size_t size) {
+std::map<std::string, int64_t> OutputBudgets(const uint8_t* data, size_t size, bool folders) {
     std::map<std::string, int64_t> budgets;
     int64_t at = 0;
     while (at < static_cast<int64_t>(size)) {
@@ -96,7 +95,7 @@ std::map<std::string, int64_t> OutputBudgets(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; i < nameLength; ++i) {
             name.push_back(static_cast<char>(Little(data, size, header + 30 + i, 1)));
         }
-        name = CreatedName(name);
+        name = CreatedName(name, folders);
         int64_t dataStart = at + 30 + nameLength + extraLength;
         int64_t inArchive = static_cast<int64_t>(size) - dataStart;
         inArchive = inArchive < 0 ? 0 : (inArchive < compressedSize ? inArchive : compressedSize);
@@ -107,27 +106,50 @@ std::map<std::string, int64_t> OutputBudgets(const uint8_t* data, size_t size) {
     return budgets;
 }
 
-void CheckOutputWithinBudgets(const std::map<std::string, int64_t>& budgets) {
-    DIR* dir = opendir(".");
-    FuzzCheck(dir != nullptr, "the temp folder can be listed");
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        struct stat info {};
-        if (name == "." || name == ".." || name == "FUZZ.ZEK" || stat(name.c_str(), &info) != 0 ||
-            !S_ISREG(info.st_mode)) {
+// Every file under the folder, by its path from there; folders are not files. With folders
+// made, a name may reach a folder of another spelling (the lookup ignores case and knows
+// aliases), so each file is held to the largest bound and all of them to the sum.
+void CheckOutputWithinBudgets(const std::map<std::string, int64_t>& budgets, bool writes,
+                              bool folders) {
+    int64_t largest = 0;
+    int64_t sum = 0;
+    for (const auto& [name, budget] : budgets) {
+        largest = std::max(largest, budget);
+        sum += budget;
+    }
+    int64_t written = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(".", error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (error || !it->is_regular_file(error)) {
+            continue;
+        }
+        std::string name = std::filesystem::relative(it->path(), ".", error).generic_string();
+        if (name == "FUZZ.ZEK") {
+            continue;
+        }
+        FuzzCheck(writes, "a listing or a test wrote a file");
+        int64_t size = static_cast<int64_t>(it->file_size(error));
+        written += size;
+        if (folders) {
+            FuzzCheck(size <= largest, "an entry wrote more than any entry's data can produce");
             continue;
         }
         auto budget = budgets.find(name);
         FuzzCheck(budget != budgets.end(), "a file was written that no entry names");
-        FuzzCheck(info.st_size <= budget->second,
+        FuzzCheck(size <= budget->second,
                   "an entry wrote more than its compressed bytes can produce");
     }
-    closedir(dir);
+    FuzzCheck(written <= sum, "the entries wrote more than their data can produce");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const ExtractorMode modes[] = {ExtractorMode::extract, ExtractorMode::extract,
+                                   ExtractorMode::list, ExtractorMode::test};
+    const ExtractorMode mode = modes[size % 4];
+    const bool folders = size % 4 == 1;
     BeginExtractorInput();
     WriteWorkFile("FUZZ.ZEK", data, size);
     bool returned = false;
@@ -136,6 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         settings.archiveName = "FUZZ.ZEK";
         settings.fileSpecs[0] = "*.*";
         settings.fileSpecCount = 1;
+        settings.mode = mode;
+        settings.makeFolders = folders;
+        settings.everyEntry = mode != ExtractorMode::extract || folders;
         AllocateIoBuffers();
         WalkArchive();
         returned = true;
@@ -146,7 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckOnlyIoBuffersHeld();
     }
     // Also after a fatal stop: what was written by then must be what the data produced.
-    CheckOutputWithinBudgets(OutputBudgets(data, size));
+    CheckOutputWithinBudgets(OutputBudgets(data, size, folders), mode == ExtractorMode::extract,
+                             folders);
     EndFuzzInput();
     return 0;
 }

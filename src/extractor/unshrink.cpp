@@ -157,11 +157,14 @@ void UnshrinkPartialClear() {
 
 namespace {
 
-// 16 bytes a step: a step may write up to 15 bytes past the string (the area has room), and
-// the string stands wholly before the place it is copied to.
+// 16 bytes a step: a step may write up to 15 bytes past the string (the area has room). The
+// string stands wholly before the place it is copied to, but a short one may end less than
+// 16 bytes before it, so each step reads all its bytes before it writes any.
 inline void CopyString(uint8_t* to, const uint8_t* from, uint32_t length) {
     for (uint32_t i = 0; i < length; i += 16) {
-        std::memcpy(to + i, from + i, 16);
+        uint8_t step[16];
+        std::memcpy(step, from + i, sizeof step);
+        std::memcpy(to + i, step, sizeof step);
     }
 }
 
