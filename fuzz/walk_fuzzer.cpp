@@ -78,30 +78,37 @@ std::string CreatedName(const std::string& entryName, bool folders) {
 // that is skipped writes nothing, a later one is declined): the largest bound holds.
 std::map<std::string, int64_t> OutputBudgets(const uint8_t* data, size_t size, bool folders) {
     std::map<std::string, int64_t> budgets;
-    int64_t at = 0;
-    while (at < static_cast<int64_t>(size)) {
-        size_t header = static_cast<size_t>(at);
-        if (Little(data, size, header, 4) != 0x04034B50u) {
-            break;  // the central directory, the end record or a damaged header
+    // A walk may begin at any local header, past a program before the archive: every one
+    // of them and the chain behind it count.
+    for (size_t start = 0; start + 4 <= size; ++start) {
+        if (Little(data, size, start, 4) != 0x04034B50u) {
+            continue;
         }
-        uint32_t method = Little(data, size, header + 8, 2);
-        uint32_t compressedSize = Little(data, size, header + 18, 4);
-        uint32_t nameLength = Little(data, size, header + 26, 2);
-        uint32_t extraLength = Little(data, size, header + 28, 2);
-        if (compressedSize > INT32_MAX || nameLength > 255 || extraLength > 255) {
-            break;  // the walk stops there
+        for (int64_t at = static_cast<int64_t>(start); at < static_cast<int64_t>(size);) {
+            size_t header = static_cast<size_t>(at);
+            if (Little(data, size, header, 4) != 0x04034B50u) {
+                break;  // the central directory, the end record or a damaged header
+            }
+            uint32_t method = Little(data, size, header + 8, 2);
+            uint32_t compressedSize = Little(data, size, header + 18, 4);
+            uint32_t nameLength = Little(data, size, header + 26, 2);
+            uint32_t extraLength = Little(data, size, header + 28, 2);
+            if (compressedSize > INT32_MAX || nameLength > 255 || extraLength > 255) {
+                break;  // the walk stops there
+            }
+            std::string name;
+            for (uint32_t i = 0; i < nameLength; ++i) {
+                name.push_back(static_cast<char>(Little(data, size, header + 30 + i, 1)));
+            }
+            name = CreatedName(name, folders);
+            int64_t dataStart = at + 30 + nameLength + extraLength;
+            int64_t inArchive = static_cast<int64_t>(size) - dataStart;
+            inArchive =
+                inArchive < 0 ? 0 : (inArchive < compressedSize ? inArchive : compressedSize);
+            int64_t& budget = budgets[name];
+            budget = std::max(budget, inArchive * LargestExpansion(method));
+            at = dataStart + compressedSize;
         }
-        std::string name;
-        for (uint32_t i = 0; i < nameLength; ++i) {
-            name.push_back(static_cast<char>(Little(data, size, header + 30 + i, 1)));
-        }
-        name = CreatedName(name, folders);
-        int64_t dataStart = at + 30 + nameLength + extraLength;
-        int64_t inArchive = static_cast<int64_t>(size) - dataStart;
-        inArchive = inArchive < 0 ? 0 : (inArchive < compressedSize ? inArchive : compressedSize);
-        int64_t& budget = budgets[name];
-        budget = std::max(budget, inArchive * LargestExpansion(method));
-        at = dataStart + compressedSize;
     }
     return budgets;
 }
