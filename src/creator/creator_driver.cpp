@@ -34,10 +34,7 @@ void ConfirmOverwrite() {
     WriteConsoleName(creatorSettings.archiveName.View());
     WriteConsole(" already exists!  Overwrite it (Y/N, Enter=N)? ");
     uint8_t key = ReadKey();
-    char shown = static_cast<char>(key);
-    if (key != keyEnter && (key < 0x20 || key == 0x7F)) {
-        shown = '?';
-    }
+    char shown = KeyShown(key);
     WriteConsole(std::string_view(&shown, 1));
     WriteConsole("\r\n\r\n");
     if (key != 'Y' && key != 'y') {

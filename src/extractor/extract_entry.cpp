@@ -75,10 +75,7 @@ bool AskOverwrite() {
     WriteConsoleName(entryCounters.entryPath.View());
     WriteConsole(" already exists.  Overwrite (Y/N)? ");
     uint8_t key = ReadKey();
-    char shown = static_cast<char>(key);
-    if (key != keyEnter && (key < 0x20 || key == 0x7F)) {
-        shown = '?';
-    }
+    char shown = KeyShown(key);
     WriteConsole(std::string_view(&shown, 1));
     WriteConsole("\r\n");
     return key == 'y' || key == 'Y';

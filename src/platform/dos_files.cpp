@@ -80,9 +80,15 @@ uint16_t OpenError(int error, const std::string& hostPath) {
     return HostErrorToDos(error, false);
 }
 
-// What stands under the path's last component, without following it: 0 with `present`
-// telling whether anything does, or 3 when a folder on the way is missing or no folder.
-uint16_t LookAtName(const std::string& hostPath, bool named, struct stat& info, bool& present) {
+// The host path of a file to be made, and what stands under its last component without
+// following it: 0 with `present` telling whether anything does, or 3 for a path that does
+// not resolve or a folder on the way that is missing or no folder.
+uint16_t LookAtName(std::string_view path, std::string& hostPath, struct stat& info,
+                    bool& present) {
+    bool named = false;  // the directory has an entry of that name (perhaps a dangling link)
+    if (uint16_t result = ResolveDosPath(path, true, hostPath, &named); result != 0) {
+        return result;
+    }
     present = named && lstat(hostPath.c_str(), &info) == 0;
     if (named && !present && errno == ENOTDIR) {
         return 3;
@@ -162,13 +168,9 @@ uint16_t OpenFile(std::string_view path, uint8_t /*mode*/, FileHandle& handle) {
 
 uint16_t CreateFile(std::string_view path, FileHandle& handle) {
     std::string hostPath;
-    bool named = false;  // the directory has an entry of that name (perhaps a dangling link)
-    if (uint16_t result = ResolveDosPath(path, true, hostPath, &named); result != 0) {
-        return result;
-    }
     struct stat info {};
     bool present = false;
-    if (uint16_t result = LookAtName(hostPath, named, info, present); result != 0) {
+    if (uint16_t result = LookAtName(path, hostPath, info, present); result != 0) {
         return result;
     }
     bool link = present && S_ISLNK(info.st_mode);
@@ -200,13 +202,9 @@ uint16_t CreateFile(std::string_view path, FileHandle& handle) {
 
 uint16_t CreateReplacement(std::string_view path, FileHandle& handle) {
     std::string hostPath;
-    bool named = false;
-    if (uint16_t result = ResolveDosPath(path, true, hostPath, &named); result != 0) {
-        return result;
-    }
     struct stat info {};
     bool present = false;
-    if (uint16_t result = LookAtName(hostPath, named, info, present); result != 0) {
+    if (uint16_t result = LookAtName(path, hostPath, info, present); result != 0) {
         return result;
     }
     bool regular = present && !S_ISLNK(info.st_mode);

@@ -91,3 +91,7 @@ uint8_t ReadKey() {
     }
     return ReadLineKey();
 }
+
+char KeyShown(uint8_t key) {
+    return key != keyEnter && (key < 0x20 || key == 0x7F) ? '?' : static_cast<char>(key);
+}

@@ -8,3 +8,6 @@
 constexpr uint8_t keyEnter = 0x0D;
 
 uint8_t ReadKey();
+// The key as a question shows it after itself: a control key (Enter aside) as "?", so that
+// an answer can neither drive the terminal nor forge a line.
+char KeyShown(uint8_t key);

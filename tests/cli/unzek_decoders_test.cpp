@@ -18,27 +18,14 @@ const std::string unzekBanner =
     "\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n"
     "Version 1.0 of 2026-12-22\r\n\r\n";
 
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08Xh", value);
-    return text;
-}
-
 EntrySpec Imploded(const std::string& name, uint16_t flags, const std::string& data,
                    const std::string& content) {
-    EntrySpec spec;
-    spec.name = name;
-    spec.method = 6;
-    spec.flags = flags;
-    spec.data = data;
-    spec.uncompressedSize = static_cast<uint32_t>(content.size());
-    spec.crc32 = Crc32Of(content);
-    return spec;
+    return EntryOf(name, 6, flags, data, content);
 }
 
 std::string CrcWarning(const std::string& stored, const std::string& calculated) {
-    return "WARNING: File A.TXT fails CRC check!\r\n   Stored CRC = " + Hex(Crc32Of(stored)) +
-           "   Calculated CRC = " + Hex(Crc32Of(calculated)) + "\r\n";
+    return "WARNING: File A.TXT fails CRC check!\r\n   Stored CRC = " + CrcText(Crc32Of(stored)) +
+           "   Calculated CRC = " + CrcText(Crc32Of(calculated)) + "\r\n";
 }
 
 std::string Shrunk(const std::vector<std::pair<uint32_t, unsigned>>& codes) {

@@ -29,13 +29,7 @@ std::string Shrunk(const std::vector<std::pair<uint32_t, unsigned>>& codes) {
 
 EntrySpec Entry(const std::string& name, uint16_t method, const std::string& data,
                 const std::string& content) {
-    EntrySpec spec;
-    spec.name = name;
-    spec.method = method;
-    spec.data = data;
-    spec.uncompressedSize = static_cast<uint32_t>(content.size());
-    spec.crc32 = Crc32Of(content);
-    return spec;
+    return EntryOf(name, method, 0, data, content);
 }
 
 struct ExtractCase {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/archive_builder.h"
+#include "support/implode_stream.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -24,8 +25,6 @@ const std::string unzekBanner =
     "\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n"
     "Version 1.0 of 2026-12-22\r\n\r\n";
 
-constexpr uint16_t flag8k = 0x0002;
-
 bool IsLinkOnDisk(const TempDir& dir, const std::string& name) {
     struct stat info {};
     return lstat(dir.PathOf(name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
@@ -34,12 +33,6 @@ bool IsLinkOnDisk(const TempDir& dir, const std::string& name) {
 bool IsRegularOnDisk(const TempDir& dir, const std::string& name) {
     struct stat info {};
     return lstat(dir.PathOf(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08Xh", value);
-    return text;
 }
 
 // Writes `bytes` into the FIFO `path` from a thread: the open waits for the reader, and a
@@ -69,49 +62,6 @@ public:
 private:
     std::thread thread_;
 };
-
-EntrySpec Entry(const std::string& name, uint16_t method, uint16_t flags, const std::string& data,
-                const std::string& content) {
-    EntrySpec spec;
-    spec.name = name;
-    spec.method = method;
-    spec.flags = flags;
-    spec.data = data;
-    spec.uncompressedSize = static_cast<uint32_t>(content.size());
-    spec.crc32 = Crc32Of(content);
-    return spec;
-}
-
-void PutCode(BitWriter& bits, uint32_t code, unsigned bitLength) {
-    for (unsigned p = bitLength; p-- > 0;) {
-        bits.Put((code >> p) & 1u, 1);  // most significant bit first
-    }
-}
-
-// An imploded entry of the first writers (8K window, two trees, shortest copy 3): "abc" and
-// a copy of 3 from 3 back, "abcabc". Its distance tree has one symbol, coded 0. Read with
-// the later rule (shortest copy 2) it makes "abcab" and reads on into `tail`.
-std::string OldRuleAbcabc(const std::vector<std::pair<uint32_t, unsigned>>& tail) {
-    BitWriter bits;
-    bits.Put(3, 8);  // length tree: 4 bytes, 64 symbols of 6 bits; s is coded 63 - s
-    for (int i = 0; i < 4; ++i) {
-        bits.Put(0xF5, 8);
-    }
-    bits.Put(0, 8);  // distance tree: 1 byte, one symbol of 1 bit, coded 0
-    bits.Put(0, 8);
-    for (char c : std::string("abc")) {
-        bits.Put(1, 1);  // a literal
-        bits.Put(static_cast<uint8_t>(c), 8);
-    }
-    bits.Put(0, 1);        // a copy
-    bits.Put(2, 7);        // distance 3: low bits 2
-    bits.Put(0, 1);        // high bits 0
-    PutCode(bits, 63, 6);  // length symbol 0
-    for (const auto& [value, width] : tail) {
-        bits.Put(value, width);
-    }
-    return bits.Bytes();
-}
 
 }  // namespace
 
@@ -183,12 +133,12 @@ TEST(UnzekHostile, OutputEndsWhereTheDataEnd) {
         digits.push_back(static_cast<char>('0' + i % 10));
         reduced.Put(static_cast<uint8_t>(digits.back()), 8);
     }
-    EntrySpec reducedSpec = Entry("R.TXT", 5, 0, reduced.Bytes(), digits);
+    EntrySpec reducedSpec = EntryOf("R.TXT", 5, 0, reduced.Bytes(), digits);
     reducedSpec.uncompressedSize = INT32_MAX;
-    EntrySpec storedSpec = Entry("S.TXT", 0, 0, "hello", "hello");
+    EntrySpec storedSpec = EntryOf("S.TXT", 0, 0, "hello", "hello");
     storedSpec.compressedSize = INT32_MAX;
     storedSpec.uncompressedSize = INT32_MAX;
-    EntrySpec emptySpec = Entry("E.TXT", 5, 0, "", "");
+    EntrySpec emptySpec = EntryOf("E.TXT", 5, 0, "", "");
     emptySpec.compressedSize = INT32_MAX;
     emptySpec.uncompressedSize = INT32_MAX;
     struct BoundCase {
@@ -255,13 +205,13 @@ TEST(UnzekHostile, AnArchiveGivenAsAPipeIsReadForwardOnly) {
          {{"C.TXT", "c"}}},
         {"an entry of the first implode writers, which would need a second reading",
          ArchiveBuilder()
-             .Entry(Entry("I.TXT", 6, flag8k, OldRuleAbcabc({}), "abcabc"))
+             .Entry(EntryOf("I.TXT", 6, flag8k, AbcabcOfTheFirstWriters({}), "abcabc"))
              .Stored("N.TXT", "next")
              .Bytes(),
          {"FIFO.ZIP"},
          "Extracting: I.TXT ... 92%\r\nWARNING: File I.TXT fails CRC check!\r\n"
          "   Stored CRC = " +
-             Hex(Crc32Of("abcabc")) + "   Calculated CRC = " + Hex(Crc32Of(laterRule)) +
+             CrcText(Crc32Of("abcabc")) + "   Calculated CRC = " + CrcText(Crc32Of(laterRule)) +
              "\r\n done\r\nExtracting: N.TXT ... done\r\n",
          "unzek: I.TXT: the archive cannot be read again to try the imploding rule of the "
          "first writers\n"
@@ -270,7 +220,8 @@ TEST(UnzekHostile, AnArchiveGivenAsAPipeIsReadForwardOnly) {
          {{"I.TXT", laterRule}, {"N.TXT", "next"}}},
         {"a bad code with the later rule, and no second reading",
          ArchiveBuilder()
-             .Entry(Entry("I.TXT", 6, flag8k, OldRuleAbcabc({{0, 1}, {0, 7}, {1, 1}}), "abcabc"))
+             .Entry(EntryOf("I.TXT", 6, flag8k, AbcabcOfTheFirstWriters({{0, 1}, {0, 7}, {1, 1}}),
+                            "abcabc"))
              .Bytes(),
          {"FIFO.ZIP"},
          "Extracting: I.TXT ... 93%\r\n\r\nBad Shannon-Fano code encountered in file!\r\n"

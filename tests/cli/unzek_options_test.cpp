@@ -38,25 +38,13 @@ std::string Fatal(const std::string& message) {
     return "\r\n" + message + "\r\nReturning to DOS\r\n\r\n";
 }
 
-std::string Hex(uint32_t value, bool withH) {
-    char text[16];
-    std::snprintf(text, sizeof text, withH ? "%08Xh" : "%08X", value);
-    return text;
-}
-
 // 1991-05-17 13:45:10
 constexpr uint16_t aDate = ((1991 - 1980) << 9) | (5 << 5) | 17;
 constexpr uint16_t aTime = (13 << 11) | (45 << 5) | 5;
 
 EntrySpec Spec(const std::string& name, uint16_t method, uint16_t flags, const std::string& data,
                const std::string& content) {
-    EntrySpec spec;
-    spec.name = name;
-    spec.method = method;
-    spec.flags = flags;
-    spec.data = data;
-    spec.uncompressedSize = static_cast<uint32_t>(content.size());
-    spec.crc32 = Crc32Of(content);
+    EntrySpec spec = EntryOf(name, method, flags, data, content);
     spec.modDate = aDate;
     spec.modTime = aTime;
     return spec;
@@ -299,10 +287,10 @@ TEST(UnzekOptions, TestChecksTheEntriesAndWritesNothing) {
            ArchiveBuilder().Entry(badCrc).Entry(cutShort).WithoutCentralDirectory().Bytes()}},
          {"-t", "ARC.ZIP"},
          "Testing: BAD.TXT ... fails CRC check!   Stored CRC = 12345678h   Calculated CRC = " +
-             Hex(Crc32Of("hello"), true) +
+             CrcText(Crc32Of("hello")) +
              "\r\n"
              "Testing: CUT.TXT ... fails CRC check!   Stored CRC = " +
-             Hex(Crc32Of("abcd"), true) + "   Calculated CRC = " + Hex(Crc32Of("ab"), true) +
+             CrcText(Crc32Of("abcd")) + "   Calculated CRC = " + CrcText(Crc32Of("ab")) +
              "\r\n2 of 2 entries not intact or not tested in ARC.ZIP.\r\n",
          "",
          1,

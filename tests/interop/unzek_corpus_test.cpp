@@ -124,19 +124,20 @@ TEST(UnzekCorpus, EveryEntryExtractsToItsManifestContent) {
         SCOPED_TRACE(archive);
         TempDir dir;
         fs::copy_file(fs::path(corpusDir) / archive, dir.PathOf("ARCHIVE.ZIP"));
-        // unzek makes no folders and selects a name with a path only through a filespec
-        // with that path.
+        // unzek makes no folders. A name with "/" is a name of the current folder to it, so
+        // *.* selects it; one with "\\" is selected only through a filespec with that folder.
         std::vector<std::string> args = {"ARCHIVE.ZIP", "*.*"};
         bool skipsSome = false;
         for (const ManifestRow& row : rows) {
-            size_t slash = row.entry.rfind('/');
+            size_t slash = row.entry.find_last_of("/\\");
             if (slash != std::string::npos) {
                 std::string folder = row.entry.substr(0, slash);
                 dir.MakeDir(folder);
-                std::string spec = folder + "/*.*";
-                std::replace(spec.begin(), spec.end(), '/', '\\');
-                if (std::find(args.begin(), args.end(), spec) == args.end()) {
-                    args.push_back(spec);
+                if (row.entry[slash] == '\\') {
+                    std::string spec = folder + "\\*.*";
+                    if (std::find(args.begin(), args.end(), spec) == args.end()) {
+                        args.push_back(spec);
+                    }
                 }
             }
             skipsSome = skipsSome || row.method > 6;

@@ -138,3 +138,24 @@ std::string BitWriter::Bytes() const {
     }
     return out;
 }
+
+EntrySpec EntryOf(const std::string& name, uint16_t method, uint16_t flags, const std::string& data,
+                  const std::string& content) {
+    EntrySpec spec;
+    spec.name = name;
+    spec.method = method;
+    spec.flags = flags;
+    spec.data = data;
+    spec.uncompressedSize = static_cast<uint32_t>(content.size());
+    spec.crc32 = Crc32Of(content);
+    return spec;
+}
+
+std::string CrcText(uint32_t value) {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        text.push_back(digits[(value >> shift) & 0xFu]);
+    }
+    return text + "h";
+}

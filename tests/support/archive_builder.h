@@ -8,6 +8,8 @@
 #include <vector>
 
 uint32_t Crc32Of(std::string_view data);
+// A CRC-32 as the programs show it: eight upper-case hexadecimal digits and "h".
+std::string CrcText(uint32_t value);
 
 // Little-endian fields of archive bytes, for reading back what a program wrote.
 uint16_t Get16(const std::string& bytes, size_t at);
@@ -25,6 +27,11 @@ struct EntrySpec {
     std::string extra;
     int64_t compressedSize = -1;  // -1: the size of data
 };
+
+// An entry of `method` and `flags` whose compressed bytes are `data`, with the size and
+// CRC-32 of `content`, what it holds once decoded.
+EntrySpec EntryOf(const std::string& name, uint16_t method, uint16_t flags, const std::string& data,
+                  const std::string& content);
 
 class ArchiveBuilder {
 public:
