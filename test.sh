@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the optimised build with asserts, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets (their seeds under
-# ctest, then a short bounded libFuzzer run of each). FUZZ_SECONDS sets that run's length.
+# Builds and runs every test, in builds of its own with warnings as errors: build-test
+# (optimised, asserts kept on), the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-sanitize, and the fuzz targets (their seeds under ctest,
+# then a short bounded libFuzzer run of each in build-fuzz). FUZZ_SECONDS sets that run's
+# length. The folder build is left to a build for use.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -9,6 +11,7 @@ generator=()
 if command -v ninja >/dev/null; then
     generator=(-G Ninja)
 fi
+checks=(-DCMAKE_BUILD_TYPE=RelWithAsserts -DZEK_WERROR=ON)
 
 if command -v clang-format >/dev/null && git rev-parse --git-dir >/dev/null 2>&1; then
     echo "== formatting"
@@ -16,12 +19,13 @@ if command -v clang-format >/dev/null && git rev-parse --git-dir >/dev/null 2>&1
 fi
 
 echo "== build and tests"
-cmake -S . -B build "${generator[@]}" >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --output-on-failure
+cmake -S . -B build-test "${generator[@]}" "${checks[@]}" -DZEK_TESTS=ON >/dev/null
+cmake --build build-test -j "$jobs"
+ctest --test-dir build-test -j "$jobs" --output-on-failure
 
 echo "== build and tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize "${generator[@]}" -DZEK_SANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize "${generator[@]}" "${checks[@]}" -DZEK_TESTS=ON \
+    -DZEK_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize -j "$jobs" --output-on-failure

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz and runs each one for SECONDS
-# (default 60) from a copy of its seeds, all at the same time, each in a temp folder of its
-# own. Standard output is closed (the programs print there) and standard input is /dev/null.
-# Prints one line per target and the folder that keeps the logs, corpora and any crash
-# inputs; exits non-zero when a target crashed, hung, ran out of memory or leaked.
+# Builds the libFuzzer targets with clang in build-fuzz (optimised, asserts kept on, warnings
+# as errors) and runs each one for SECONDS (default 60) from a copy of its seeds, all at the
+# same time, each in a temp folder of its own. Standard output is closed (the programs print
+# there) and standard input is /dev/null. Prints one line per target and the folder that
+# keeps the logs, corpora and any crash inputs; exits non-zero when a target crashed, hung,
+# ran out of memory or leaked.
 set -euo pipefail
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +16,8 @@ fi
 
 buildLog=$(mktemp)
 if ! { CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" -DZEK_FUZZ=ON \
-    -DZEK_TESTS=OFF && cmake --build "$build" -j "$(nproc)"; } >"$buildLog" 2>&1; then
+    -DZEK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithAsserts -DZEK_WERROR=ON &&
+    cmake --build "$build" -j "$(nproc)"; } >"$buildLog" 2>&1; then
     cat "$buildLog"
     rm -f "$buildLog"
     echo "the fuzz build failed" >&2

@@ -14,7 +14,8 @@ if command -v ninja >/dev/null; then
     generator=(-G Ninja)
 fi
 
-cmake -S . -B "$build" "${generator[@]}" -DZEK_COVERAGE=ON >/dev/null
+cmake -S . -B "$build" "${generator[@]}" -DZEK_COVERAGE=ON -DZEK_TESTS=ON \
+    -DCMAKE_BUILD_TYPE=RelWithAsserts -DZEK_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 # The counts add up from run to run: start from none.
 find "$build" -name '*.gcda' -delete
