@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test, in builds of its own with warnings as errors: build-test
 # (optimised, asserts kept on), the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-sanitize, and the fuzz targets (their seeds under ctest,
-# then a short bounded libFuzzer run of each in build-fuzz). FUZZ_SECONDS sets that run's
-# length. The folder build is left to a build for use.
+# UndefinedBehaviorSanitizer in build-sanitize, the Debian package of a Release build in
+# build-package (installed with dpkg into a scratch root there, both programs run from it,
+# then removed), and the fuzz targets (their seeds under ctest, then a short bounded
+# libFuzzer run of each in build-fuzz). FUZZ_SECONDS sets that run's length. The folder
+# build is left to a build for use.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -29,6 +31,12 @@ cmake -S . -B build-sanitize "${generator[@]}" "${checks[@]}" -DZEK_TESTS=ON \
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize -j "$jobs" --output-on-failure
+
+echo "== Debian package"
+cmake -S . -B build-package "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZEK_WERROR=ON \
+    -DZEK_TESTS=OFF >/dev/null
+cmake --build build-package -j "$jobs"
+bash packaging/check_deb.sh build-package
 
 if [ -f fuzz/run_fuzzers.sh ]; then
     echo "== fuzz targets"
