@@ -5,7 +5,9 @@
 # build-package (installed with dpkg into a scratch root there, both programs run from it,
 # then removed), and the fuzz targets (their seeds under ctest, then a short bounded
 # libFuzzer run of each in build-fuzz). FUZZ_SECONDS sets that run's length. The folder
-# build is left to a build for use.
+# build is left to a build for use. Nothing stays in the system's temporary folder: the
+# tests' temporary files go to a folder in their build folder, and the fuzzing run keeps its
+# logs in build-fuzz/run.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -15,6 +17,21 @@ if command -v ninja >/dev/null; then
 fi
 checks=(-DCMAKE_BUILD_TYPE=RelWithAsserts -DZEK_WERROR=ON)
 
+# Runs the suite of a build with TMPDIR in that build folder, so that even a test or a seed
+# replay that is killed leaves its files there. They are removed once every test passed.
+RunTests() {
+    local build=$1
+    shift
+    rm -rf "$build/tmp"
+    mkdir -p "$build/tmp"
+    if ! env TMPDIR="$PWD/$build/tmp" "$@" ctest --test-dir "$build" -j "$jobs" \
+        --output-on-failure; then
+        echo "the tests' temporary files are kept in $build/tmp" >&2
+        return 1
+    fi
+    rm -rf "$build/tmp"
+}
+
 if command -v clang-format >/dev/null && git rev-parse --git-dir >/dev/null 2>&1; then
     echo "== formatting"
     git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
@@ -23,14 +40,13 @@ fi
 echo "== build and tests"
 cmake -S . -B build-test "${generator[@]}" "${checks[@]}" -DZEK_TESTS=ON >/dev/null
 cmake --build build-test -j "$jobs"
-ctest --test-dir build-test -j "$jobs" --output-on-failure
+RunTests build-test
 
 echo "== build and tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize "${generator[@]}" "${checks[@]}" -DZEK_TESTS=ON \
     -DZEK_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-sanitize -j "$jobs" --output-on-failure
+RunTests build-sanitize ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 
 echo "== Debian package"
 cmake -S . -B build-package "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZEK_WERROR=ON \
