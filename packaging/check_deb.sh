@@ -57,7 +57,7 @@ for dependency in "${dependencies[@]}"; do
     dependency=${dependency# }
     if [[ $dependency =~ $libcPattern ]]; then
         least=${BASH_REMATCH[2]}
-        here=$(dpkg-query --show --showformat='${Version}' libc6)
+        here=$(dpkg-query --show --showformat='${Version}' "libc6:$arch")
         if [ -n "$least" ] && ! dpkg --compare-versions "$here" ge "$least"; then
             Fail "Depends asks for libc6 $least, this machine has $here"
         fi
