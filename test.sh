@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the optimised build with asserts, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets (their seeds under
-# ctest, then a short bounded libFuzzer run of each). FUZZ_SECONDS sets that run's length.
+# Builds and runs every test, in builds of its own with warnings as errors: build-test
+# (optimised, asserts kept on), the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-sanitize, the Debian package of a Release build in
+# build-package (installed with dpkg into a scratch root there, both programs run from it,
+# then removed), and the fuzz targets (their seeds under ctest, then a short bounded
+# libFuzzer run of each in build-fuzz). FUZZ_SECONDS sets that run's length. The folder
+# build is left to a build for use. Nothing stays in the system's temporary folder: the
+# tests' temporary files go to a folder in their build folder, and the fuzzing run keeps its
+# logs in build-fuzz/run.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -9,6 +15,22 @@ generator=()
 if command -v ninja >/dev/null; then
     generator=(-G Ninja)
 fi
+checks=(-DCMAKE_BUILD_TYPE=RelWithAsserts -DZEK_WERROR=ON)
+
+# Runs the suite of a build with TMPDIR in that build folder, so that even a test or a seed
+# replay that is killed leaves its files there. They are removed once every test passed.
+RunTests() {
+    local build=$1
+    shift
+    rm -rf "$build/tmp"
+    mkdir -p "$build/tmp"
+    if ! env TMPDIR="$PWD/$build/tmp" "$@" ctest --test-dir "$build" -j "$jobs" \
+        --output-on-failure; then
+        echo "the tests' temporary files are kept in $build/tmp" >&2
+        return 1
+    fi
+    rm -rf "$build/tmp"
+}
 
 if command -v clang-format >/dev/null && git rev-parse --git-dir >/dev/null 2>&1; then
     echo "== formatting"
@@ -16,15 +38,21 @@ if command -v clang-format >/dev/null && git rev-parse --git-dir >/dev/null 2>&1
 fi
 
 echo "== build and tests"
-cmake -S . -B build "${generator[@]}" >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --output-on-failure
+cmake -S . -B build-test "${generator[@]}" "${checks[@]}" -DZEK_TESTS=ON >/dev/null
+cmake --build build-test -j "$jobs"
+RunTests build-test
 
 echo "== build and tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize "${generator[@]}" -DZEK_SANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize "${generator[@]}" "${checks[@]}" -DZEK_TESTS=ON \
+    -DZEK_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-sanitize -j "$jobs" --output-on-failure
+RunTests build-sanitize ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+
+echo "== Debian package"
+cmake -S . -B build-package "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZEK_WERROR=ON \
+    -DZEK_TESTS=OFF >/dev/null
+cmake --build build-package -j "$jobs"
+bash packaging/check_deb.sh build-package
 
 if [ -f fuzz/run_fuzzers.sh ]; then
     echo "== fuzz targets"

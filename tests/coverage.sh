@@ -14,12 +14,19 @@ if command -v ninja >/dev/null; then
     generator=(-G Ninja)
 fi
 
-cmake -S . -B "$build" "${generator[@]}" -DZEK_COVERAGE=ON >/dev/null
+cmake -S . -B "$build" "${generator[@]}" -DZEK_COVERAGE=ON -DZEK_TESTS=ON \
+    -DCMAKE_BUILD_TYPE=RelWithAsserts -DZEK_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 # The counts add up from run to run: start from none.
 find "$build" -name '*.gcda' -delete
+# The tests' temporary files go there too.
+rm -rf "$build/tmp"
+mkdir -p "$build/tmp"
 status=0
-ctest --test-dir "$build" -j "$jobs" --output-on-failure || status=$?
+TMPDIR="$build/tmp" ctest --test-dir "$build" -j "$jobs" --output-on-failure || status=$?
+if [ "$status" -eq 0 ]; then
+    rm -rf "$build/tmp"
+fi
 
 # One gcov run per compiled file, each in a folder of its own, so that a header's counts
 # from one file never overwrite those from another. Sources outside the tree are left out.
