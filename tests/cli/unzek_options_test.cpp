@@ -93,6 +93,18 @@ std::string EveryMethod() {
         .Bytes();
 }
 
+// A local header of a stored entry with no data and these lengths of name and extra field.
+std::string LocalHeaderWith(uint16_t nameLength, uint16_t extraLength) {
+    std::string header("PK\x03\x04", 4);
+    header.resize(30, '\0');
+    header[4] = 10;
+    header[26] = static_cast<char>(nameLength & 0xFF);
+    header[27] = static_cast<char>(nameLength >> 8);
+    header[28] = static_cast<char>(extraLength & 0xFF);
+    header[29] = static_cast<char>(extraLength >> 8);
+    return header;
+}
+
 struct OptionCase {
     const char* what;
     std::map<std::string, std::string> files;  // made first; "/" at the end: a folder
@@ -223,9 +235,7 @@ TEST(UnzekOptions, ListShowsTheEntriesAndWritesNothing) {
          {},
          {}},
         {"a name of 256 bytes",
-         {{"ARC.ZIP", std::string("PK\x03\x04\x0a\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
-                                  "\x00\x01\0\0",
-                                  30)}},
+         {{"ARC.ZIP", LocalHeaderWith(256, 0)}},
          {"--list", "ARC.ZIP"},
          listHead + Fatal("Filename of compressed file exceeds 255 characters!"),
          "",
@@ -322,6 +332,31 @@ TEST(UnzekOptions, TestChecksTheEntriesAndWritesNothing) {
          128,
          {},
          {"A.TXT"}},
+        {"a damaged header after an intact entry",
+         {{"ARC.ZIP",
+           ArchiveBuilder().Stored("A.TXT", "a").WithoutCentralDirectory().Bytes() + "JUNK"}},
+         {"-t", "ARC.ZIP"},
+         "Testing: A.TXT ... OK\r\n" + Fatal("Missing or invalid local file header in ARC.ZIP"),
+         "",
+         128,
+         {},
+         {"A.TXT"}},
+        {"an extra field of 256 bytes",
+         {{"ARC.ZIP", LocalHeaderWith(1, 256) + "A"}},
+         {"-t", "ARC.ZIP"},
+         Fatal("Extra field of compressed file exceeds 255 characters!"),
+         "",
+         128,
+         {},
+         {}},
+        {"an archive that cannot be opened",
+         {{"DIR.ZIP/", ""}},
+         {"-t", "DIR.ZIP"},
+         "Access Denied\r\n",
+         "unzek: cannot open the archive DIR.ZIP\n",
+         5,
+         {},
+         {}},
         {"a filespec that selects nothing, and one that does",
          {{"ARC.ZIP", ArchiveBuilder().Stored("A.TXT", "a").Bytes()}},
          {"-t", "ARC.ZIP", "A.TXT", "Q.TXT"},
