@@ -1,6 +1,7 @@
 // The Unshrink tables and decoder.
 #include "extractor/unshrink.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -22,9 +23,18 @@ namespace {
 // below a code that was free at the time (its string then follows whatever that code
 // becomes). A new code's string is its parent's followed by the first byte of the string
 // written after the parent's, so it stands where the parent's last stood.
+constexpr std::array<uint16_t, 8192> singleByteLengths = [] {
+    std::array<uint16_t, 8192> lengths{};
+    for (uint32_t code = 0; code < 256; ++code) {
+        lengths[code] = 1;
+    }
+    return lengths;
+}();
+
 struct StringPlaces {
     std::array<uint32_t, 8192> lastPos{};  // the entry's byte number of the string's first byte
-    std::array<uint16_t, 8192> length{};   // 1 for a single byte; 0: unknown, walk the links
+    std::array<uint16_t, 8192> length = singleByteLengths;  // 0: unknown, walk the links
+    uint16_t highest = 256;  // no code above it has a length: the rest to clear at the next entry
 };
 StringPlaces stringPlaces;
 constexpr uint32_t unshrinkHistory = OutputAreaLayout::historyLimit;
@@ -105,7 +115,9 @@ void FreeUnshrinkTables() {
     tables = {};
 }
 
-void UnshrinkAddCode(int16_t parent, uint8_t byte) {
+namespace {
+
+inline void AddCode(int16_t parent, uint8_t byte) {
     UnshrinkTables& tables = unshrinkTables;
     if (tables.nextFree >= codeCount) {
         return;  // the dictionary is full
@@ -119,6 +131,13 @@ void UnshrinkAddCode(int16_t parent, uint8_t byte) {
     uint16_t parentLength = places.length[static_cast<uint16_t>(parent)];
     places.length[code] = parentLength == 0 ? uint16_t{0} : static_cast<uint16_t>(parentLength + 1);
     places.lastPos[code] = places.lastPos[static_cast<uint16_t>(parent)];
+    places.highest = code > places.highest ? code : places.highest;
+}
+
+}  // namespace
+
+void UnshrinkAddCode(int16_t parent, uint8_t byte) {
+    AddCode(parent, byte);
 }
 
 void UnshrinkPartialClear() {
@@ -227,7 +246,7 @@ void RunFastCodes(BitCursor& bits, ShrinkState& state) {
         output.out = to + length;
         // The new string stands where the previous one last stood; only then is the current
         // code's place moved on, for the previous code may be the current one.
-        UnshrinkAddCode(previous, first);
+        AddCode(previous, first);
         places.lastPos[code] = outputWriter.areaOrigin + static_cast<uint32_t>(to - outputArea);
         previous = static_cast<int16_t>(code);
         output.EndElement();
@@ -252,9 +271,8 @@ void Unshrink() {
     uint8_t* const stringEnd = tables.stackBlock + 2 * codeCount;
     StringPlaces& places = stringPlaces;
     KeepOutputHistory(unshrinkHistory, false);
-    for (uint32_t code = 0; code < codeCount; ++code) {
-        places.length[code] = code < 256 ? 1 : 0;
-    }
+    std::fill(places.length.begin() + 256, places.length.begin() + places.highest + 1, 0);
+    places.highest = 256;
     const bool fast = decoderPaths.fast;
     uint8_t width = 9;
     BitCursor bits = BitCursor::Load();

@@ -16,8 +16,10 @@ char Upper(char c) {
 
 // The full path: drive, "\", the current directory unless the path starts at the root, the
 // rest; upper-cased, with "." and ".." components resolved. Not cut: a deep current
-// directory makes it longer than 255 characters, and it is compared whole.
-std::string ExpandPath(std::string_view path) {
+// directory makes it longer than 255 characters, and it is compared whole. With
+// `withoutCurrentDirectory` the current directory is left out, for two paths that both hang
+// below it alone.
+std::string ExpandPath(std::string_view path, bool withoutCurrentDirectory = false) {
     char drive;
     std::string_view rest;
     if (path.size() >= 2 && path[1] == ':') {
@@ -33,7 +35,8 @@ std::string ExpandPath(std::string_view path) {
     if (rest.empty() || rest[0] != '\\') {
         joined.push_back('\\');
         std::string current;
-        if (GetCurrentDirectory(drive, current) == 0 && !current.empty()) {
+        if (!withoutCurrentDirectory && GetCurrentDirectory(drive, current) == 0 &&
+            !current.empty()) {
             joined += current;
             joined.push_back('\\');
         }
@@ -180,6 +183,25 @@ bool WildMatch(std::string_view a, std::string_view b) {
     return matcher.Suffixes(0, 0);
 }
 
+// A path with no drive, not from the root and without a ".." component expands to the
+// current directory followed by itself: the current directory stands alike before two such
+// paths and cannot change how they compare.
+bool BelowTheCurrentDirectory(std::string_view path) {
+    if ((path.size() >= 2 && path[1] == ':') || (!path.empty() && path[0] == '\\')) {
+        return false;
+    }
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '\\') {
+            if (path.substr(start, i - start) == "..") {
+                return false;
+            }
+            start = i + 1;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 Text255 UpperText(const Text255& text) {
@@ -199,8 +221,11 @@ Text255 NumberText(int32_t value, int16_t width) {
 }
 
 bool MatchFileSpec(const Text255& first, const Text255& second) {
-    std::string firstPath = ExpandPath(first.View());
-    std::string secondPath = ExpandPath(second.View());
+    // The common case of a filespec and a stored name asks for no current directory.
+    bool relative =
+        BelowTheCurrentDirectory(first.View()) && BelowTheCurrentDirectory(second.View());
+    std::string firstPath = ExpandPath(first.View(), relative);
+    std::string secondPath = ExpandPath(second.View(), relative);
     PathPieces a = SplitPath(firstPath);
     PathPieces b = SplitPath(secondPath);
     return WildMatch(a.name, b.name) && WildMatch(a.extension, b.extension) &&
