@@ -10,25 +10,32 @@ VoraviState voraviState;
 
 namespace {
 
-// The code joins the bits still pending in bitBuffer, and every whole byte goes out.
-inline void PutCodeInline(int16_t code) {
+// The code joins the bits pending in bitBuffer; once they make four bytes, those go out.
+inline void PutCodeBits(int16_t code) {
     VoraviState& state = voraviState;
-    if (code == -1) {
-        if (state.bitCount > 0) {
-            PutArchiveByte(state.bitBuffer);
-        }
-        return;
-    }
-    uint32_t bits = static_cast<uint16_t>(code) & ((1u << state.codeWidth) - 1u);
-    uint32_t pending = state.bitBuffer | (bits << state.bitCount);
+    uint64_t bits = static_cast<uint16_t>(code) & ((1u << state.codeWidth) - 1u);
+    uint64_t pending = state.bitBuffer | bits << state.bitCount;
     uint32_t pendingCount = uint32_t{state.bitCount} + state.codeWidth;
-    while (pendingCount >= 8) {
+    if (pendingCount >= 32) {
         PutArchiveByte(static_cast<uint8_t>(pending));
-        pending >>= 8;
-        pendingCount -= 8;
+        PutArchiveByte(static_cast<uint8_t>(pending >> 8));
+        PutArchiveByte(static_cast<uint8_t>(pending >> 16));
+        PutArchiveByte(static_cast<uint8_t>(pending >> 24));
+        pending >>= 32;
+        pendingCount -= 32;
     }
-    state.bitBuffer = static_cast<uint8_t>(pending);
+    state.bitBuffer = pending;
     state.bitCount = static_cast<uint8_t>(pendingCount);
+}
+
+// The whole bytes of bitBuffer go out; the bits of the byte being filled stay.
+inline void PutWholeBytes() {
+    VoraviState& state = voraviState;
+    while (state.bitCount >= 8) {
+        PutArchiveByte(static_cast<uint8_t>(state.bitBuffer));
+        state.bitBuffer >>= 8;
+        state.bitCount = static_cast<uint8_t>(state.bitCount - 8);
+    }
 }
 
 // The rest of VoraviByte for a byte that does not extend the current string, or any byte
@@ -40,15 +47,15 @@ inline void EndString(uint8_t byte, uint32_t slot) {
     if (tables.tableFull) {
         // The pending code is always a single byte here: the last code handed out was
         // given right after a code was written, and the prefix restarted at one byte.
-        PutCodeInline(state.prefixCode);
-        PutCodeInline(voraviControlCode);
-        PutCodeInline(2);
+        PutCodeBits(state.prefixCode);
+        PutCodeBits(voraviControlCode);
+        PutCodeBits(2);
         PartialClear();
         AddEntry(state.prefixCode, byte);
         state.prefixCode = byte;
         return;
     }
-    PutCodeInline(state.prefixCode);
+    PutCodeBits(state.prefixCode);
     AddEntryInSlot(state.prefixCode, byte, slot);
     state.prefixCode = byte;
     if (state.codeWidth < voraviMaxWidth) {
@@ -56,8 +63,8 @@ inline void EndString(uint8_t byte, uint32_t slot) {
         assert(tables.nextFreeIndex < voraviCodeCount);
         if (tables.freeCodes[tables.nextFreeIndex - voraviFirstFree] > state.maxCode) {
             // The control pair goes out in the old width; the next code is one bit wider.
-            PutCodeInline(voraviControlCode);
-            PutCodeInline(1);
+            PutCodeBits(voraviControlCode);
+            PutCodeBits(1);
             ++state.codeWidth;
             state.maxCode = static_cast<uint16_t>((1u << state.codeWidth) - 1u);
         }
@@ -103,6 +110,7 @@ void VoraviByte(int16_t value) {
         }
     }
     EndString(byte, slot);
+    PutWholeBytes();
 }
 
 void VoraviBytes(const uint8_t* bytes, size_t count) {
@@ -129,8 +137,16 @@ void VoraviBytes(const uint8_t* bytes, size_t count) {
         prefix = state.prefixCode;
     }
     state.prefixCode = prefix;
+    PutWholeBytes();
 }
 
 void PutCode(int16_t code) {
-    PutCodeInline(code);
+    VoraviState& state = voraviState;
+    if (code != -1) {
+        PutCodeBits(code);
+    }
+    PutWholeBytes();
+    if (code == -1 && state.bitCount > 0) {
+        PutArchiveByte(static_cast<uint8_t>(state.bitBuffer));
+    }
 }

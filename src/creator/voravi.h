@@ -10,12 +10,15 @@
 constexpr uint16_t voraviControlCode = 256;
 constexpr uint8_t voraviMaxWidth = 13;
 
+// The codes gather in bitBuffer, the first bit written in bit 0, and go out four bytes at a
+// time; whatever whole bytes it holds go out before VoraviByte, VoraviBytes and PutCode
+// return, so that between calls it holds only the bits of the byte being filled.
 struct VoraviState {
     int16_t prefixCode = 0;  // the code of the string matched so far
     uint8_t codeWidth = 9;   // bits of every code written now, 9..13
     uint16_t maxCode = 511;  // largest code that fits codeWidth bits
-    uint8_t bitBuffer = 0;   // the output byte being filled, from bit 0 up
-    uint8_t bitCount = 0;    // bits already in bitBuffer, 0..7
+    uint64_t bitBuffer = 0;  // bits not written yet, the next one in bit 0
+    uint8_t bitCount = 0;    // bits in bitBuffer: below 32 within a call, below 8 between calls
     bool firstByte = true;   // set by the caller before each file's first byte
 };
 extern VoraviState voraviState;
@@ -28,5 +31,5 @@ void VoraviByte(int16_t value);
 void VoraviBytes(const uint8_t* bytes, size_t count);
 
 // A step of VoraviByte, open to tests: codeWidth bits of code, low bit first, after the bits
-// pending in bitBuffer; -1 writes the partial byte.
+// pending in bitBuffer, and every whole byte out; -1 writes the partial byte.
 void PutCode(int16_t code);
