@@ -73,10 +73,11 @@ inline uint32_t IndexSlot(int16_t parent, uint8_t byte);
 // AddEntry for a caller that has just been given slot by IndexSlot(parent, byte).
 inline void AddEntryInSlot(int16_t parent, uint8_t byte, uint32_t slot);
 
-// Where the probe for (parent, byte) starts: the key's bits spread by a multiplication.
+// Where the probe for (parent, byte) starts: both spread by a multiplication of their own, so
+// that the byte's part is ready before the parent is known.
 inline uint32_t IndexHome(int16_t parent, uint8_t byte) {
-    uint32_t key = uint32_t{static_cast<uint16_t>(parent)} << 8 | byte;
-    return (key * 0x9E3779B1u) >> 17;
+    uint32_t spread = uint32_t{static_cast<uint16_t>(parent)} * 0x9E3779B1u + byte * 0x85EBCA77u;
+    return spread >> 17;
 }
 
 inline uint32_t IndexSlot(int16_t parent, uint8_t byte) {
