@@ -2,6 +2,7 @@
 // the free codes and the partial clear.
 #include "creator/voravi_dictionary.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "creator/stops.h"
@@ -106,12 +107,7 @@ void RebuildIndex(const uint16_t* codes, uint32_t count) {
 void PartialClear() {
     VoraviTables& tables = voraviTables;
     const VoraviNodes& nodes = tables.nodes;
-    std::array<uint8_t, voraviCodeCount / 8> hidden{};
-    for (uint16_t i = 0; i < tables.hiddenCount; ++i) {
-        uint16_t code = tables.hiddenCodes[i];
-        hidden[code / 8u] = static_cast<uint8_t>(hidden[code / 8u] | 1u << (code % 8u));
-    }
-    // Each code is listed in both lists and counted in the one it belongs to, if any: which
+    // Each code is written to both lists and counted in the one it belongs to, if any: which
     // codes are leaves follows no pattern, so no branch depends on it.
     uint16_t* leaves = tables.freeCodes;
     std::array<uint16_t, voraviCodeCount - voraviFirstFree> kept;  // in use after the clear
@@ -119,12 +115,22 @@ void PartialClear() {
     uint32_t keptCount = 0;
     for (uint32_t code = voraviFirstFree; code < voraviCodeCount; ++code) {
         uint32_t inUse = nodes.parentCode[code] != -1 ? 1u : 0u;
-        uint32_t childless = nodes.childCount[code] == 0 ? 1u : 0u;
-        uint32_t unhidden = ((hidden[code / 8u] >> (code % 8u)) & 1u) ^ 1u;
+        uint32_t leaf = inUse & (nodes.childCount[code] == 0 ? 1u : 0u);
         leaves[leafCount] = static_cast<uint16_t>(code);
-        leafCount += inUse & childless;
+        leafCount += leaf;
         kept[keptCount] = static_cast<uint16_t>(code);
-        keptCount += inUse & (childless ^ 1u) & unhidden;
+        keptCount += inUse ^ leaf;
+    }
+    // A hidden code stays only with children of its own, which no lookup can give it: hardly
+    // ever. It comes off the list, to be indexed after the others.
+    for (uint16_t i = 0; i < tables.hiddenCount; ++i) {
+        uint16_t code = tables.hiddenCodes[i];
+        uint16_t* end = kept.data() + keptCount;
+        uint16_t* at = std::lower_bound(kept.data(), end, code);
+        if (at != end && *at == code) {
+            std::copy(at + 1, end, at);
+            --keptCount;
+        }
     }
     PruneLeaves(leaves, leafCount);
     RebuildIndex(kept.data(), keptCount);

@@ -22,11 +22,11 @@ struct VoraviNodes {
 
 // The index finds the first child in list order of a node with a byte: for each such pair
 // (parent, byte) in use, one slot holds that child, by open addressing with linear probing. At
-// most 7935 of the 32768 slots are taken, so a probe always meets an empty slot. A child added
+// most 7935 of the 65536 slots are taken, so a probe always meets an empty slot. A child added
 // to a list that has a child with its byte already (only the entry added right after a partial
 // clear can be one) is hidden: it stays out of the slots, on the list of hidden codes in the
 // order they were added, until a clear frees the children before it.
-constexpr uint32_t voraviIndexSize = 32768;
+constexpr uint32_t voraviIndexSize = 65536;
 
 // Every code 257..8191 is either in use or in freeCodes from nextFreeIndex on, never both; a
 // partial clear called before the table is full leaves the codes never handed out in neither.
@@ -77,7 +77,7 @@ inline void AddEntryInSlot(int16_t parent, uint8_t byte, uint32_t slot);
 // that the byte's part is ready before the parent is known.
 inline uint32_t IndexHome(int16_t parent, uint8_t byte) {
     uint32_t spread = uint32_t{static_cast<uint16_t>(parent)} * 0x9E3779B1u + byte * 0x85EBCA77u;
-    return spread >> 17;
+    return spread >> 16;
 }
 
 inline uint32_t IndexSlot(int16_t parent, uint8_t byte) {
