@@ -3,6 +3,7 @@
 #include "creator/voravi_dictionary.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "creator/stops.h"
@@ -65,6 +66,7 @@ void PruneLeaves(const uint16_t* leaves, uint32_t count) {
     VoraviNodes& nodes = voraviTables.nodes;
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t leaf = leaves[i];
+        assert(nodes.parentCode[leaf] != -1 && nodes.childCount[leaf] == 0);
         --nodes.childCount[nodes.parentCode[leaf]];
         nodes.parentCode[leaf] = -1;
     }
@@ -121,8 +123,9 @@ void PartialClear() {
         kept[keptCount] = static_cast<uint16_t>(code);
         keptCount += inUse ^ leaf;
     }
-    // A hidden code stays only with children of its own, which no lookup can give it: hardly
-    // ever. It comes off the list, to be indexed after the others.
+    // A hidden code stays only with children of its own, and no lookup finds it to give it any:
+    // only an AddEntry made under it directly can, never the compressor itself. It comes off
+    // the list, to be indexed after the others.
     for (uint16_t i = 0; i < tables.hiddenCount; ++i) {
         uint16_t code = tables.hiddenCodes[i];
         uint16_t* end = kept.data() + keptCount;

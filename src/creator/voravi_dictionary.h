@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 #include "shared/mem_block.h"
@@ -13,7 +14,9 @@ constexpr uint16_t voraviFirstFree = 257;  // the lowest code handed out to a st
 
 // Codes 0..8191, one array per node field: 2 + 1 + 2 bytes per code fill the 40960-byte
 // dictionary block exactly. The tree is held by its parent links alone: the children of a node
-// are the codes whose parentCode it is, and their list order is the order they were added.
+// are the codes whose parentCode it is, and their list order is the order they were added. That
+// order tells only between children with the same byte, which the index keeps apart (below);
+// a partial clear needs no list, since a leaf is a code in use whose childCount is 0.
 struct VoraviNodes {
     int16_t* parentCode = nullptr;   // -1 while not in use; always -1 for the roots 0..255
     uint8_t* suffixByte = nullptr;   // the byte this node appends to its parent's string
@@ -47,8 +50,8 @@ extern VoraviTables voraviTables;
 // Both blocks are asked for; when either is refused, HaltWithError. Once per run.
 void AllocVoraviTables();
 void FreeVoraviTables();
-// Every code but the roots not in use, roots with their byte, nothing indexed or hidden, the
-// free list 257..8191 in order.
+// No code in use (every parentCode -1, every childCount 0), the roots with their byte, nothing
+// indexed or hidden, the free list 257..8191 in order.
 void ResetDictionary();
 
 // The first child in list order of parent with that byte, or -1.
@@ -60,10 +63,10 @@ void AddEntry(int16_t parent, uint8_t byte);
 // tree: a node that loses its last child in the same clear stays. The freed codes stand in
 // ascending order from nextFreeIndex to 8191, the lowest handed out first.
 void PartialClear();
-// The steps of PartialClear. PruneLeaves takes the count leaves listed off the
-// tree: each off its parent's count, its parent link cut. RebuildIndex makes the index anew
-// from the count codes listed, which must be every code in use but the hidden ones; then each
-// hidden code that is now the first on its list with its byte takes its slot.
+// The steps of PartialClear. PruneLeaves takes the count leaves listed off the tree: each off
+// its parent's count, its parent link cut. RebuildIndex makes the index anew from the count
+// codes listed, which must be every code in use but the hidden ones; then each hidden code that
+// is now the first on its list with its byte takes its slot.
 void PruneLeaves(const uint16_t* leaves, uint32_t count);
 void RebuildIndex(const uint16_t* codes, uint32_t count);
 
@@ -96,6 +99,7 @@ inline uint32_t IndexSlot(int16_t parent, uint8_t byte) {
 inline void AddEntryInSlot(int16_t parent, uint8_t byte, uint32_t slot) {
     VoraviTables& tables = voraviTables;
     VoraviNodes& nodes = tables.nodes;
+    assert(slot == IndexSlot(parent, byte));
     if (tables.nextFreeIndex < voraviCodeCount) {
         uint16_t code = tables.freeCodes[tables.nextFreeIndex - voraviFirstFree];
         ++tables.nextFreeIndex;
