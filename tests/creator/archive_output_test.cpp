@@ -11,6 +11,7 @@
 #include "creator/creator_settings.h"
 #include "creator/stops.h"
 #include "creator_fixture.h"
+#include "support/expect_stop.h"
 
 class ArchiveOutputTest : public CreatorTest {};
 
@@ -90,19 +91,37 @@ TEST_F(ArchiveOutputTest, ACodeStreamIsDroppedFromTheBlockThatWouldPassTheSizeLi
     }
 }
 
-// Each 10240-byte buffer takes 641 paragraphs; the tables 992 and 2561.
+// Each 10240-byte buffer takes 641 paragraphs; the tables 992 and 2561. The first request
+// that is refused names itself with DOS's code 8, and nothing after it is asked for.
 TEST_F(ArchiveOutputTest, MemoryShortForABufferOrTheTablesHalts) {
-    const uint16_t arenaSizes[] = {0, 640, 641, 1281, 1282 + 992 + 2560};
-    for (uint16_t paragraphs : arenaSizes) {
-        SCOPED_TRACE(paragraphs);
-        EXPECT_EXIT(
-            {
-                ResetCreatorMachine();
-                SetArenaParagraphs(paragraphs);
+    struct ShortCase {
+        uint16_t paragraphs;
+        std::string message;
+    };
+    const std::string inputShort =
+        "Cannot allocate Input buffer\r\n           DOS Return Code on allocation request was 8";
+    const std::string outputShort =
+        "Cannot allocate Output buffer\r\n           DOS Return Code on allocation request was 8";
+    const std::string tablesShort = "Not enough memory to allocate LZW data structures!";
+    const ShortCase cases[] = {
+        {0, inputShort},
+        {640, inputShort},
+        {641, outputShort},
+        {1281, outputShort},
+        {1282 + 992 + 2560, tablesShort},  // the second table is short
+        {1282 + 991, tablesShort},         // the first one is
+    };
+    for (const ShortCase& c : cases) {
+        SCOPED_TRACE(c.paragraphs);
+        ResetCreatorMachine();
+        SetArenaParagraphs(c.paragraphs);
+        EXPECT_TRUE(StopsWith(
+            [] {
                 AllocCreatorBuffers();
                 AllocVoraviTables();
             },
-            testing::ExitedWithCode(128), "");
+            128,
+            "\r\n\r\nVoravi.Exe\r\n   Error: " + c.message + "\r\n   Program halted\r\n\r\n\r\n"));
     }
 }
 
@@ -127,7 +146,7 @@ TEST_F(ArchiveOutputTest, AFailedRenameOfTheFinishedArchiveStopsWithItsErrorNumb
     PutArchiveByte(1);
     FlushArchiveBuffer();
     dir.MakeDir("OUT.ZEK/SUB");
-    EXPECT_EXIT(CloseArchiveFile(), testing::ExitedWithCode(5), "");
+    EXPECT_TRUE(StopsWith([] { CloseArchiveFile(); }, 5, "Access Denied\r\n"));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
         names.push_back(entry.path().filename().string());
@@ -137,5 +156,7 @@ TEST_F(ArchiveOutputTest, AFailedRenameOfTheFinishedArchiveStopsWithItsErrorNumb
 
 TEST_F(ArchiveOutputTest, AnArchiveInAMissingDirectoryCannotBeCreated) {
     creatorSettings.archiveName = "NOWHERE\\ARC.ZEK";
-    EXPECT_EXIT(CreateArchiveFile(), testing::ExitedWithCode(128), "");
+    EXPECT_TRUE(StopsWith([] { CreateArchiveFile(); }, 128,
+                          "\r\n\r\nVoravi.Exe\r\n   Error: Cannot open output file\r\n"
+                          "           Return Code was 3\r\n   Program halted\r\n\r\n\r\n"));
 }

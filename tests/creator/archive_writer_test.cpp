@@ -70,16 +70,30 @@ protected:
     }
 };
 
-TEST_F(ArchiveWriterTest, AnEmptyFileIsAStoredEntryWithoutData) {
-    StartArchive();
-    std::string archive = WriteEntry("EMPTY.DAT", "");
-    ASSERT_EQ(archive.size(), 30u + 9u);
-    EXPECT_EQ(Get16(archive, 8), 0) << "method";
-    EXPECT_EQ(Get32(archive, 14), 0u) << "crc32";
-    EXPECT_EQ(Get32(archive, 18), 0u);
-    EXPECT_EQ(Get32(archive, 22), 0u);
-    EXPECT_EQ(archive.substr(30), "EMPTY.DAT");
-    EXPECT_EQ(EntryCompressionFigure(), 0);
+// Data that shrinking does not make smaller: the entry is stored, with the CRC-32 and both
+// sizes of the content, and the archive ends right after the copy.
+TEST_F(ArchiveWriterTest, DataThatDoNotShrinkAreStored) {
+    struct StoredCase {
+        std::string name;
+        std::string content;
+    };
+    const StoredCase cases[] = {
+        {"EMPTY.DAT", ""},  // an empty stream is no smaller than nothing
+        {"R.BIN", VariedBytes(30000, 5)},
+    };
+    for (const StoredCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartArchive();
+        std::string archive = WriteEntry(c.name, c.content);
+        ASSERT_EQ(archive.size(), 30u + c.name.size() + c.content.size());
+        EXPECT_EQ(Get16(archive, 8), 0) << "method";
+        EXPECT_EQ(Get32(archive, 14), Crc32Of(c.content));
+        EXPECT_EQ(Get32(archive, 18), c.content.size());
+        EXPECT_EQ(Get32(archive, 22), c.content.size());
+        EXPECT_EQ(archive.substr(30, c.name.size()), c.name);
+        EXPECT_TRUE(archive.substr(30 + c.name.size()) == c.content);
+        EXPECT_EQ(EntryCompressionFigure(), 0);
+    }
 }
 
 TEST_F(ArchiveWriterTest, ShrunkEntryHeaderIsPatched) {
@@ -94,18 +108,6 @@ TEST_F(ArchiveWriterTest, ShrunkEntryHeaderIsPatched) {
     EXPECT_EQ(Get32(archive, 18), archive.size() - 35);
     EXPECT_EQ(Get32(archive, 22), 5000u);
     EXPECT_EQ(DecodeStream(archive.substr(35)), content);
-}
-
-TEST_F(ArchiveWriterTest, IncompressibleDataIsStoredAndTheArchiveCutAfterTheCopy) {
-    StartArchive();
-    std::string content = VariedBytes(30000, 5);
-    std::string archive = WriteEntry("R.BIN", content);
-    ASSERT_EQ(archive.size(), 30u + 5u + content.size());
-    EXPECT_EQ(Get16(archive, 8), 0);
-    EXPECT_EQ(Get32(archive, 18), content.size());
-    EXPECT_EQ(Get32(archive, 22), content.size());
-    EXPECT_EQ(archive.substr(35), content);
-    EXPECT_EQ(EntryCompressionFigure(), 0);
 }
 
 // The listed size is what the search saw; the header tells what was fed.

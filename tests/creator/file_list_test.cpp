@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <vector>
 
 #include "creator/creator_settings.h"
 #include "creator/stops.h"
 #include "creator_fixture.h"
+#include "support/expect_stop.h"
 
 namespace {
 
@@ -67,14 +69,17 @@ TEST_F(FileListTest, NamesStandInStrictByteOrder) {
     }
 }
 
+// The expected order is std::string's own: its characters compare as unsigned char, which
+// is the byte order the list keeps, bytes above 127 included.
 TEST_F(FileListTest, ManyNamesInAnyOrderComeOutSorted) {
+    const std::string firsts[] = {"F", "_", "\xC4", "0", "\xE9X"};
     std::vector<std::string> names;
     for (int i = 0; i < 4000; ++i) {
-        names.push_back("F" + std::to_string(i * 7919 % 100000) + ".DAT");
+        names.push_back(firsts[i % 5] + std::to_string(i * 7919 % 100000) + ".DAT");
     }
     std::vector<std::string> sorted = names;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const std::string& a, const std::string& b) { return NameBefore(a, b); });
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "names differ";
     std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
     std::vector<std::string> shuffled = sorted;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(42));
@@ -188,46 +193,54 @@ TEST_F(FileListTest, HiddenFilesAreListedDirectoriesAndDevicesNot) {
 }
 
 TEST_F(FileListTest, RunningOutOfNodesHalts) {
-    EXPECT_EXIT(
-        {
-            SetArenaParagraphs(7 * 3);
+    SetArenaParagraphs(7 * 3);
+    EXPECT_TRUE(StopsWith(
+        [] {
             for (int i = 0; i < 10; ++i) {
                 InsertFileNode("", Found("F" + std::to_string(i)));
             }
         },
-        testing::ExitedWithCode(128), "");
+        128,
+        "\r\n\r\nVoravi.Exe\r\n   Error: Not enough memory to process all filenames!\r\n"
+        "   Program halted\r\n\r\n\r\n"));
 }
 
-TEST_F(FileListTest, TheLaterFilespecsFileReplacesTheEarlierOnes) {
-    dir.Write("a/README.TXT", "from a");
-    dir.Write("b/README.TXT", "from b, longer");
-    creatorSettings.archiveName = "ARC.ZEK";
-    creatorSettings.fileSpecs[0] = "a\\*.*";
-    creatorSettings.fileSpecs[1] = "b\\readme.txt";
-    creatorSettings.fileSpecCount = 2;
-    BuildFileList();
-    ASSERT_EQ(ListedNames(), std::vector<std::string>{"README.TXT"});
-    EXPECT_EQ(fileList.first->DirPath(), "B\\");
-    EXPECT_EQ(fileList.first->fileSize, 14);
-}
-
-TEST_F(FileListTest, ADriveAloneIsTheDirectoryPart) {
-    dir.Write("A.TXT", "a");
-    creatorSettings.archiveName = "ARC.ZEK";
-    creatorSettings.fileSpecs[0] = "c:*.*";
-    creatorSettings.fileSpecCount = 1;
-    BuildFileList();
-    ASSERT_EQ(ListedNames(), std::vector<std::string>{"A.TXT"});
-    EXPECT_EQ(fileList.first->DirPath(), "C:");
-}
-
-TEST_F(FileListTest, FilespecsThatFindNothingAddNothing) {
-    dir.Write("A.TXT", "a");
-    creatorSettings.archiveName = "ARC.ZEK";
-    creatorSettings.fileSpecs[0] = "*.DOC";
-    creatorSettings.fileSpecs[1] = "MISSING\\*.*";
-    creatorSettings.fileSpecs[2] = "Q:*.*";
-    creatorSettings.fileSpecCount = 3;
-    BuildFileList();
-    EXPECT_EQ(fileList.first, nullptr);
+// Filespecs each in a folder of its own: what the list holds after BuildFileList, each node
+// as "name in directory part, size".
+TEST_F(FileListTest, FilespecsFindTheirFiles) {
+    struct FindCase {
+        std::string name;
+        std::map<std::string, std::string> files;
+        std::vector<Text255> fileSpecs;
+        std::vector<std::string> expected;
+    };
+    const FindCase cases[] = {
+        {"the later filespec's file replaces the earlier one",
+         {{"a/README.TXT", "from a"}, {"b/README.TXT", "from b, longer"}},
+         {"a\\*.*", "b\\readme.txt"},
+         {"README.TXT in B\\, 14"}},
+        {"a drive alone is the directory part", {{"A.TXT", "a"}}, {"c:*.*"}, {"A.TXT in C:, 1"}},
+        {"filespecs that find nothing add nothing",
+         {{"A.TXT", "a"}},
+         {"*.DOC", "MISSING\\*.*", "Q:*.*"},
+         {}},
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        folder.WriteAll(c.files);
+        ScopedChdir into(folder.Path());
+        ResetCreatorMachine();
+        creatorSettings.archiveName = "ARC.ZEK";
+        for (const Text255& fileSpec : c.fileSpecs) {
+            creatorSettings.fileSpecs[creatorSettings.fileSpecCount++] = fileSpec;
+        }
+        BuildFileList();
+        std::vector<std::string> listed;
+        for (const FileNode* node = fileList.first; node != nullptr; node = node->next) {
+            listed.push_back(std::string(node->FileName()) + " in " + std::string(node->DirPath()) +
+                             ", " + std::to_string(node->fileSize));
+        }
+        EXPECT_EQ(listed, c.expected);
+    }
 }

@@ -1,14 +1,17 @@
-// The Voravi code stream is a fixed function of the input: a table of generated inputs that
-// reach every path of the compressor (width steps, partial clears, root lists of all 256
-// bytes with duplicates after a clear, long chains) with the SHA-256 of each stream. The
-// stream is made byte by byte through VoraviByte and again through the archive writer's feed
-// of a file, and both must give the same digest.
+// The Voravi code stream of a table of generated inputs that reach every path of the
+// compressor (width steps, partial clears, root lists of all 256 bytes with duplicates after
+// a clear, long chains): unzek's Unshrink gives every stream back as its input, and the
+// SHA-256 of each stream holds it to the bit, whether it is made byte by byte through
+// VoraviByte, in runs of any length through VoraviBytes, or by the archive writer's feed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 
 #include "creator_fixture.h"
+#include "support/archive_builder.h"
+#include "support/run_program.h"
 #include "support/sha256.h"
 
 namespace {
@@ -133,9 +136,52 @@ protected:
         CloseInputFile();
         return ArchiveBytes().substr(30 + name.size());
     }
+    // The stream through VoraviBytes in runs of sizes drawn from seed, empty runs included.
+    std::string CompressInRuns(const std::string& data, uint32_t seed) {
+        BeginStream();
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<size_t> small(0, 40);
+        std::uniform_int_distribution<size_t> large(0, 30000);
+        size_t at = 0;
+        while (at < data.size()) {
+            size_t run =
+                std::min(data.size() - at, random() % 4 == 0 ? large(random) : small(random));
+            VoraviBytes(reinterpret_cast<const uint8_t*>(data.data()) + at, run);
+            at += run;
+        }
+        return EndStream();
+    }
 };
 
+// Every stream, each an entry of one archive with the input's size and CRC-32, extracted by
+// the built unzek: its exit code 0 says that every CRC-32 matched, and the files are compared.
+TEST_F(VoraviStreamTest, UnzekGivesEveryStreamBackAsItsInput) {
+    std::vector<DigestCase> cases = DigestCases();
+    ArchiveBuilder archive;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string& input = cases[i].input;
+        EntrySpec entry;
+        entry.name = "CASE" + std::to_string(i) + ".DAT";
+        entry.method = 1;
+        entry.data = Compress(input);
+        entry.uncompressedSize = static_cast<uint32_t>(input.size());
+        entry.crc32 = Crc32Of(input);
+        archive.Entry(entry);
+    }
+    TempDir out;
+    out.Write("ARC.ZEK", archive.Bytes());
+    RunResult run = RunProgram(UNZEK_PATH, {"ARC.ZEK"}, "", out.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        std::string decoded = out.Read("CASE" + std::to_string(i) + ".DAT");
+        EXPECT_EQ(decoded.size(), cases[i].input.size());
+        EXPECT_TRUE(decoded == cases[i].input) << "the decoded bytes differ from the input";
+    }
+}
+
 TEST_F(VoraviStreamTest, StreamDigestsStayTheSame) {
+    uint32_t seed = 1;
     for (const DigestCase& c : DigestCases()) {
         SCOPED_TRACE(c.name);
         std::string stream = Compress(c.input);
@@ -143,45 +189,7 @@ TEST_F(VoraviStreamTest, StreamDigestsStayTheSame) {
             << "through VoraviByte, " << stream.size() << " bytes";
         std::string fed = FeedStream(c.input);
         EXPECT_EQ(Sha256Hex(fed), c.sha256) << "through the archive writer";
+        std::string runs = CompressInRuns(c.input, seed++);
+        EXPECT_EQ(Sha256Hex(runs), c.sha256) << "through VoraviBytes in runs of random sizes";
     }
-}
-
-// A root with more children than its mirror holds, duplicates among them, and node lists
-// longer than theirs: every lookup gives the first node in list order with the byte, before
-// and after a clear.
-TEST_F(VoraviStreamTest, LookupsGiveTheFirstChildOfLongListsWithDuplicates) {
-    auto firstOnList = [](int16_t parent, uint8_t byte) {
-        for (int16_t c = voraviTables.nodes.firstChild[parent]; c != -1;
-             c = voraviTables.nodes.nextSibling[c]) {
-            if (voraviTables.nodes.suffixByte[c] == byte) {
-                return c;
-            }
-        }
-        return int16_t{-1};
-    };
-    BeginStream();
-    for (uint32_t b = 0; b < 256; ++b) {
-        AddEntry(7, static_cast<uint8_t>(255 - b));
-    }
-    for (uint32_t b = 0; b < 40; ++b) {
-        AddEntry(7, static_cast<uint8_t>(b * 3));  // duplicates behind the first ones
-    }
-    for (uint32_t b = 0; b < 20; ++b) {
-        AddEntry(300, static_cast<uint8_t>(b % 7));  // a node list with duplicates
-    }
-    AddEntry(257, 'x');  // gives node 257 a child, so that it outlives the clear
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "before the clear" : "after the clear");
-        for (int16_t parent : {int16_t{7}, int16_t{8}, int16_t{257}, int16_t{300}}) {
-            for (uint32_t b = 0; b < 256; ++b) {
-                uint8_t byte = static_cast<uint8_t>(b);
-                EXPECT_EQ(FindChild(parent, byte), firstOnList(parent, byte))
-                    << "parent " << parent << " byte " << b;
-            }
-        }
-        if (round == 0) {
-            PartialClear();
-        }
-    }
-    EXPECT_NE(FindChild(7, 255), -1) << "the node with a child stays";
 }

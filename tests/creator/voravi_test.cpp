@@ -42,48 +42,29 @@ const StreamCase streamCases[] = {
     {"ABABA: ABA is written as the code it defines", "ABABABA", Codes9({'A', 'B', 257, 259})},
 };
 
-// The codes in use, by a walk over every child list from the roots.
+// The codes in use, by their parent links.
 std::set<uint16_t> CodesInUse() {
     std::set<uint16_t> used;
-    std::vector<int16_t> pending;
-    for (int16_t root = 0; root < 256; ++root) {
-        pending.push_back(root);
-    }
-    while (!pending.empty()) {
-        int16_t node = pending.back();
-        pending.pop_back();
-        for (int16_t c = voraviTables.nodes.firstChild[node]; c != -1;
-             c = voraviTables.nodes.nextSibling[c]) {
-            used.insert(static_cast<uint16_t>(c));
-            pending.push_back(c);
+    for (uint16_t c = 257; c < 8192; ++c) {
+        if (voraviTables.nodes.parentCode[c] != -1) {
+            used.insert(c);
         }
     }
     return used;
 }
 
-std::set<uint16_t> Leaves(const std::set<uint16_t>& used) {
-    std::set<uint16_t> leaves;
-    for (uint16_t c : used) {
-        if (voraviTables.nodes.firstChild[c] == -1) {
-            leaves.insert(c);
-        }
+// The codes in use that no code has as its parent.
+std::set<uint16_t> Leaves() {
+    std::set<uint16_t> leaves = CodesInUse();
+    for (uint16_t c = 257; c < 8192; ++c) {
+        leaves.erase(static_cast<uint16_t>(voraviTables.nodes.parentCode[c]));
     }
     return leaves;
 }
 
-std::set<uint16_t> FreedBits() {
-    std::set<uint16_t> freed;
-    for (uint16_t c = 0; c < 8192; ++c) {
-        if ((uint32_t{voraviTables.freedBits[c / 8u]} >> (c % 8u)) & 1u) {
-            freed.insert(c);
-        }
-    }
-    return freed;
-}
-
 std::vector<uint16_t> FreeCodesFromNext() {
     std::vector<uint16_t> codes;
-    for (uint16_t p = voraviState.nextFreeIndex; p < 8192; ++p) {
+    for (uint16_t p = voraviTables.nextFreeIndex; p < 8192; ++p) {
         codes.push_back(voraviTables.freeCodes[p - 257]);
     }
     return codes;
@@ -101,13 +82,28 @@ size_t DataCodesBefore(const std::vector<StreamCode>& codes, size_t end) {
     return count;
 }
 
+// The levels below a root: the longest walk from a code in use up to it.
 size_t ChainDepth(int16_t root) {
-    size_t depth = 0;
-    for (int16_t c = voraviTables.nodes.firstChild[root]; c != -1;
-         c = voraviTables.nodes.firstChild[c]) {
-        ++depth;
+    const int16_t* parentCode = voraviTables.nodes.parentCode;
+    std::vector<size_t> depth(8192, 0);
+    size_t deepest = 0;
+    for (uint16_t c : CodesInUse()) {
+        std::vector<uint16_t> path;
+        int16_t at = static_cast<int16_t>(c);
+        while (at >= 257 && depth[static_cast<size_t>(at)] == 0) {
+            path.push_back(static_cast<uint16_t>(at));
+            at = parentCode[at];
+        }
+        size_t below = at >= 257 ? depth[static_cast<size_t>(at)] : 0;
+        if (at < 257 && at != root) {
+            continue;
+        }
+        for (auto p = path.rbegin(); p != path.rend(); ++p) {
+            depth[*p] = ++below;
+        }
+        deepest = std::max(deepest, below);
     }
-    return depth;
+    return deepest;
 }
 
 }  // namespace
@@ -162,23 +158,24 @@ TEST_F(VoraviTest, ClearsWhenTheLastCodeIsTaken) {
     BeginStream();
     size_t cleared = 0;
     for (char c : input) {
-        if (voraviState.tableFull) {
-            std::set<uint16_t> leaves = Leaves(CodesInUse());
+        if (voraviTables.tableFull) {
+            std::set<uint16_t> used = CodesInUse();
+            std::set<uint16_t> leaves = Leaves();
             int16_t pending = voraviState.prefixCode;
             EXPECT_LT(pending, 256) << "a clear follows the code of a single byte";
             VoraviByte(static_cast<uint8_t>(c));
-            EXPECT_EQ(FreedBits(), leaves) << "clear " << cleared;
             std::vector<uint16_t> expected(leaves.begin(), leaves.end());
             uint16_t lowest = expected.front();
             expected.erase(expected.begin());
             EXPECT_EQ(FreeCodesFromNext(), expected) << "freed codes ascending, lowest taken";
+            std::set<uint16_t> kept;
+            std::set_difference(used.begin(), used.end(), leaves.begin(), leaves.end(),
+                                std::inserter(kept, kept.begin()));
+            kept.insert(lowest);
+            EXPECT_EQ(CodesInUse(), kept) << "clear " << cleared << " frees exactly the leaves";
             EXPECT_EQ(voraviTables.nodes.suffixByte[lowest], static_cast<uint8_t>(c));
-            bool onPendingList = false;
-            for (int16_t n = voraviTables.nodes.firstChild[pending]; n != -1;
-                 n = voraviTables.nodes.nextSibling[n]) {
-                onPendingList = onPendingList || n == lowest;
-            }
-            EXPECT_TRUE(onPendingList) << "the new string hangs below the pending byte";
+            EXPECT_EQ(voraviTables.nodes.parentCode[lowest], pending)
+                << "the new string hangs below the pending byte";
             ++cleared;
             continue;
         }
@@ -199,55 +196,6 @@ TEST_F(VoraviTest, ClearsWhenTheLastCodeIsTaken) {
     EXPECT_EQ(DecodeStream(stream), input);
 }
 
-// On a small dictionary, built by hand, exactly the leaves are freed, however the tree
-// looks; a node that loses its last child in the same clear stays.
-TEST_F(VoraviTest, PartialClearFreesExactlyTheLeaves) {
-    struct Build {
-        std::string name;
-        std::vector<std::pair<int16_t, uint8_t>> entries;  // parent, byte; codes from 257
-    };
-    const Build builds[] = {
-        {"one leaf under a root", {{65, 'B'}}},
-        {"a chain keeps all but its end", {{65, 'A'}, {257, 'A'}, {258, 'A'}}},
-        {"siblings: leaves between parents",
-         {{65, 'A'}, {65, 'B'}, {65, 'C'}, {257, 'X'}, {259, 'Y'}, {258 + 3, 'Z'}}},
-        {"leaves first and last on a list", {{0, 1}, {0, 2}, {0, 3}, {258, 4}}},
-        {"wide and deep", {{1, 1}, {1, 2}, {257, 3}, {257, 4}, {259, 5}, {261, 6}, {2, 7}}},
-    };
-    for (const Build& b : builds) {
-        SCOPED_TRACE(b.name);
-        BeginStream();
-        for (const auto& [parent, byte] : b.entries) {
-            AddEntry(parent, byte);
-        }
-        std::set<uint16_t> used = CodesInUse();
-        ASSERT_EQ(used.size(), b.entries.size());
-        std::set<uint16_t> leaves = Leaves(used);
-        PartialClear();
-        EXPECT_EQ(FreedBits(), leaves);
-        EXPECT_EQ(FreeCodesFromNext(), std::vector<uint16_t>(leaves.begin(), leaves.end()));
-        std::set<uint16_t> kept;
-        std::set_difference(used.begin(), used.end(), leaves.begin(), leaves.end(),
-                            std::inserter(kept, kept.begin()));
-        EXPECT_EQ(CodesInUse(), kept);
-        EXPECT_FALSE(voraviState.tableFull);
-    }
-}
-
-TEST_F(VoraviTest, ChildrenStandInTheOrderTheyWereAdded) {
-    BeginStream();
-    AddEntry(65, 'C');
-    AddEntry(65, 'A');
-    AddEntry(65, 'B');
-    EXPECT_EQ(voraviTables.nodes.firstChild[65], 257);
-    EXPECT_EQ(voraviTables.nodes.nextSibling[257], 258);
-    EXPECT_EQ(voraviTables.nodes.nextSibling[258], 259);
-    EXPECT_EQ(voraviTables.nodes.nextSibling[259], -1);
-    EXPECT_EQ(FindChild(65, 'A'), 258);
-    EXPECT_EQ(FindChild(65, 'D'), -1);
-    EXPECT_EQ(FindChild(66, 'A'), -1);
-}
-
 // A run of n bytes of one value builds a chain of about sqrt(2n) levels, one code a level:
 // a run of 7935 x 7936 / 2 bytes gives every code 257..8191 to the chain under root 0.
 // The clear that follows must walk all 7935 levels without recursion and free only the
@@ -261,17 +209,19 @@ TEST_F(VoraviTest, ClearsAChainOfThousandsOfLevels) {
     size_t deepest = 0;
     for (size_t i = 0; i < input.size(); ++i) {
         uint8_t b = static_cast<uint8_t>(input[i]);
-        if (voraviState.tableFull && clears == 0) {
+        if (voraviTables.tableFull && clears == 0) {
             deepest = ChainDepth(0);
-            std::set<uint16_t> leaves = Leaves(CodesInUse());
+            std::set<uint16_t> leaves = Leaves();
             EXPECT_EQ(leaves, std::set<uint16_t>{8191}) << "the whole table is one chain";
+            int16_t pending = voraviState.prefixCode;
             VoraviByte(b);
-            EXPECT_EQ(FreedBits(), leaves);
+            EXPECT_EQ(FreeCodesFromNext(), std::vector<uint16_t>{}) << "8191 freed and taken";
+            EXPECT_EQ(voraviTables.nodes.parentCode[8191], pending) << "by the pending byte";
             EXPECT_EQ(ChainDepth(0), deepest - 1) << "only the end of the chain is a leaf";
             ++clears;
             continue;
         }
-        if (voraviState.tableFull) {
+        if (voraviTables.tableFull) {
             ++clears;
         }
         VoraviByte(b);
