@@ -267,7 +267,8 @@ struct ImplodeShape {
 
 // Literals and copies on the fast path while it may run, from the exact state and back to
 // it: each element whole, and an element that the tables do not decode outright left for the
-// exact path.
+// exact path. One instance per variant, so that its masks and shifts are constants.
+template <bool literalsCoded, uint32_t lowBits>
 void RunFastElements(BitCursor& bits, WindowCursor& window, const ImplodeShape& shape) {
     const uint8_t* limit = FastBits::Limit();
     const ArchiveReader& reader = archiveReader;
@@ -290,7 +291,7 @@ void RunFastElements(BitCursor& bits, WindowCursor& window, const ImplodeShape& 
         uint64_t b = fast.bits;
         if ((b & 1) != 0) {
             uint32_t symbol;
-            if (shape.literalsCoded) {
+            if constexpr (literalsCoded) {
                 uint32_t entry = literal[(b >> 1) & mask];
                 if (entry == 0) {
                     break;
@@ -303,8 +304,8 @@ void RunFastElements(BitCursor& bits, WindowCursor& window, const ImplodeShape& 
             }
             *output.out++ = static_cast<uint8_t>(symbol);
         } else {
-            uint32_t low = static_cast<uint32_t>(b >> 1) & ((1u << shape.lowBits) - 1);
-            uint32_t at = 1 + shape.lowBits;
+            uint32_t low = static_cast<uint32_t>(b >> 1) & ((1u << lowBits) - 1);
+            uint32_t at = 1 + lowBits;
             uint32_t high = distance[(b >> at) & mask];
             if (high == 0) {
                 break;
@@ -321,8 +322,8 @@ void RunFastElements(BitCursor& bits, WindowCursor& window, const ImplodeShape& 
                 at += 8;
             }
             fast.Skip(at);
-            uint32_t copyDistance =
-                ((((high >> 5) << shape.lowBits) | low) & shape.distanceMask) + 1;
+            constexpr uint32_t distanceMask = (1u << (lowBits + 6)) - 1;
+            uint32_t copyDistance = ((((high >> 5) << lowBits) | low) & distanceMask) + 1;
             copyLength += shape.minMatch;
             CopyFromHistory(output.out, copyDistance, copyLength);
             output.out += copyLength;
@@ -408,13 +409,17 @@ void Unimplode() {
         FillTable(tables.lengthTree, implodeTables.length);
         FillTable(tables.distanceTree, implodeTables.distance);
     }
+    auto runFast =
+        shape.literalsCoded
+            ? (shape.lowBits == 7 ? RunFastElements<true, 7> : RunFastElements<true, 6>)
+            : (shape.lowBits == 7 ? RunFastElements<false, 7> : RunFastElements<false, 6>);
     BitCursor bits = BitCursor::Load();
     WindowCursor output = WindowCursor::Load();
     // Every field is checked for the end of the data: nothing is written that they did not
     // produce.
     while (output.Count() < shape.size) {
         if (fast) {
-            RunFastElements(bits, output, shape);
+            runFast(bits, output, shape);
             if (output.Count() >= shape.size) {
                 break;
             }
