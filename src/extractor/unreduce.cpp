@@ -84,17 +84,19 @@ struct FastSet {
 std::array<FastSet, 256> fastSets;
 
 // Bytes on the fast path while it may run, from the exact state and back to it, the DLE
-// machine's state held in `expansion`; no byte is ever left half read.
+// machine's state held in `expansion`; no byte is ever left half read. One instance per
+// compression factor, so that its mask and shift are constants.
+template <uint8_t compressionFactor>
 void RunFastBytes(BitCursor& bits, WindowCursor& window, ReducedExpansion& expansion, uint8_t& last,
-                  uint8_t compressionFactor, int32_t size) {
+                  int32_t size) {
     const uint8_t* limit = FastBits::Limit();
     const ArchiveReader& reader = archiveReader;
     if (limit - (reader.inputBuffer + reader.inputPos - 1) < 24 || bits.count == 0) {
         return;
     }
     const uint8_t* stop = limit - 16;
-    const uint32_t lengthMask = lengthMasks[compressionFactor];
-    const uint32_t distanceShift = 8u - compressionFactor;
+    constexpr uint32_t lengthMask = lengthMasks[compressionFactor];
+    constexpr uint32_t distanceShift = 8u - compressionFactor;
     FastBits fast = FastBits::Enter(bits);
     OutputCursor output = window.output;
     uint32_t state = expansion.expandState;
@@ -231,6 +233,9 @@ void Unreduce() {
                         followerSetCapacity);
         }
     }
+    constexpr std::array runFastOfFactor = {RunFastBytes<1>, RunFastBytes<2>, RunFastBytes<3>,
+                                            RunFastBytes<4>};
+    const auto runFast = runFastOfFactor[compressionFactor - 1];
     uint8_t last = 0;
     BitCursor bits = BitCursor::Load();
     ReducedExpansion expansion{};  // no DLE sequence open as the bytes begin
@@ -238,7 +243,7 @@ void Unreduce() {
     // The entry ends with the data: no byte is written that they did not produce.
     while (output.Count() < size) {
         if (fast) {
-            RunFastBytes(bits, output, expansion, last, compressionFactor, size);
+            runFast(bits, output, expansion, last, size);
             if (output.Count() >= size) {
                 break;
             }
