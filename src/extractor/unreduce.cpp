@@ -115,8 +115,9 @@ void RunFastBytes(BitCursor& bits, WindowCursor& window, ReducedExpansion& expan
             fast.Refill();
             // Up to six bytes of at most 9 bits from one refill of 56 or more.
             for (int i = 0; i < 6 && output.out < outLimit; ++i) {
-                // No branch on the flag bit, which is as good as random: both bytes are read
-                // and one is chosen.
+                // Both bytes are read and one is chosen. The compiler branches on the flag bit
+                // here; a select by masks was measured slower on factor 4, where the flags are
+                // well predicted, and faster only on factor 1.
                 const FastSet& set = fastSets[previous];
                 uint32_t b = static_cast<uint32_t>(fast.bits);
                 uint32_t width = set.width;
