@@ -480,21 +480,6 @@ bool LocateFile(std::string_view path, HostFile& file) {
     return true;
 }
 
-bool SameFile(std::string_view first, std::string_view second) {
-    std::string firstPath;
-    std::string secondPath;
-    if (ResolveDosPath(first, true, firstPath) != 0 ||
-        ResolveDosPath(second, true, secondPath) != 0) {
-        return false;
-    }
-    struct stat firstInfo {};
-    struct stat secondInfo {};
-    if (stat(firstPath.c_str(), &firstInfo) != 0 || stat(secondPath.c_str(), &secondInfo) != 0) {
-        return false;
-    }
-    return firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino;
-}
-
 void CloseAllFiles() {
     for (OpenFileSlot& slot : openFiles.slots) {
         if (slot.descriptor >= 0) {

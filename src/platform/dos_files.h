@@ -57,6 +57,3 @@ struct HostFile {
     uint64_t inode = 0;
 };
 bool LocateFile(std::string_view path, HostFile& file);
-// Whether two paths name one existing file (the same device and inode), however they are
-// spelled or linked; false when either does not exist.
-bool SameFile(std::string_view first, std::string_view second);
