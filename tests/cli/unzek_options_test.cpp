@@ -322,6 +322,22 @@ TEST(UnzekOptions, TestChecksTheEntriesAndWritesNothing) {
          1,
          {},
          {}},
+        {"data that end before the entry's size, whose CRC matches",
+         {{"ARC.ZIP", ArchiveBuilder()
+                          .Entry([] {
+                              std::string reduced(192, '\0');  // 256 empty sets, plain bytes
+                              EntrySpec spec = Spec("SHORT.TXT", 3, 0, reduced + "xy", "xy");
+                              spec.uncompressedSize = 4;
+                              return spec;
+                          }())
+                          .Bytes()}},
+         {"-t", "ARC.ZIP"},
+         "Testing: SHORT.TXT ... not intact: its data end after 2 of its 4 bytes\r\n"
+         "1 of 1 entry not intact or not tested in ARC.ZIP.\r\n",
+         "",
+         1,
+         {},
+         {"SHORT.TXT"}},
         {"a fatal stop of a decoder",
          {{"ARC.ZIP", ArchiveBuilder()
                           .Entry(Spec("A.TXT", 6, 0, std::string("\x00\x20", 2), "0123456789"))

@@ -1,5 +1,5 @@
-// unzek's driver run in a child process after the test hooks gave the disk a fault: a disk
-// that fills, a read that fails.
+// unzek's driver run in a child process after the test hooks gave the machine a fault: a disk
+// that fills, a read that fails, an arena too small for a method's tables.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +23,7 @@ const std::string unzekBanner =
 struct Faults {
     int64_t diskSpace = -1;
     int64_t readsBeforeFailure = -1;
+    uint16_t arenaParagraphs = 0;  // 0: the arena as the machine starts
 };
 
 RunResult RunUnzekWithFaults(const std::vector<std::string>& args, const Faults& faults,
@@ -33,6 +34,9 @@ RunResult RunUnzekWithFaults(const std::vector<std::string>& args, const Faults&
             ResetExtractorState();
             SetDiskSpace(faults.diskSpace);
             SetReadsBeforeFailure(faults.readsBeforeFailure);
+            if (faults.arenaParagraphs != 0) {
+                SetArenaParagraphs(faults.arenaParagraphs);
+            }
             std::vector<const char*> argv = {"unzek"};
             for (const std::string& arg : args) {
                 argv.push_back(arg.c_str());
@@ -61,4 +65,25 @@ TEST(UnzekFaults, AFailedReadOfTheArchiveEndsWithDosErrorNumber) {
     RunResult run = RunUnzekWithFaults({"ARC.ZEK"}, {.readsBeforeFailure = 8192}, "", dir);
     EXPECT_EQ(run.output, unzekBanner + "Extracting: A.TXT ... 40%");
     EXPECT_EQ(run.exitCode, 30);
+}
+
+// A test whose method's tables do not fit skips that entry, says why on its line and counts
+// it; the entries after it are still tested.
+TEST(UnzekFaults, ATestWithoutMemoryForTheTablesSkipsTheEntry) {
+    TempDir dir;
+    std::string reduced(192, '\0');  // 256 empty follower sets, then plain bytes
+    reduced += "xy";
+    dir.Write(
+        "ARC.ZIP",
+        ArchiveBuilder().Entry(EntryOf("A.TXT", 3, 0, reduced, "xy")).Stored("B.TXT", "b").Bytes());
+    // The two I/O buffers of 8192 bytes take 2 x 513 paragraphs; 40 more hold no table.
+    RunResult run =
+        RunUnzekWithFaults({"--test", "ARC.ZIP"}, {.arenaParagraphs = 2 * 513 + 40}, "", dir);
+    EXPECT_EQ(run.output,
+              "Testing: A.TXT ... skipped: Not enough memory available to unreduce!\r\n"
+              "Testing: B.TXT ... OK\r\n"
+              "1 of 2 entries not intact or not tested in ARC.ZIP.\r\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(dir.Exists("A.TXT"));
+    EXPECT_FALSE(dir.Exists("B.TXT"));
 }
