@@ -135,14 +135,22 @@ TEST(ZekpakFaults, AFileWhoseShrunkDataWouldPassTheSizeLimitIsStored) {
         {"R.BIN", Random(30000, 11)},
         {"Z.TXT", std::string(3000, 'z')},
     };
+    // One modification time for both sets of files: the archives hold the files' dates.
+    const time_t written = 1500000000;
     TempDir free;
     free.WriteAll(files);
+    for (const auto& file : files) {
+        free.SetModified(file.first, written);
+    }
     RunResult unlimited = RunZekpakWithFaults({"ARC"}, {}, "", free);
     ASSERT_EQ(unlimited.exitCode, 0);
     std::string archive = free.Read("ARC.ZEK");
 
     TempDir dir;
     dir.WriteAll(files);
+    for (const auto& file : files) {
+        dir.SetModified(file.first, written);
+    }
     const int32_t limit = static_cast<int32_t>(archive.size());
     RunResult run = RunZekpakWithFaults({"ARC"}, {.fileSizeLimit = limit}, "", dir);
     EXPECT_EQ(run.output, banner +

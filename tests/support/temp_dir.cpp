@@ -1,6 +1,7 @@
 // Temporary folders for tests.
 #include "support/temp_dir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,13 @@ void TempDir::WriteAll(const std::map<std::string, std::string>& files) const {
         } else {
             Write(name, content);
         }
+    }
+}
+
+void TempDir::SetModified(std::string_view name, time_t when) const {
+    timespec times[2] = {{when, 0}, {when, 0}};
+    if (utimensat(AT_FDCWD, PathOf(name).c_str(), times, 0) != 0) {
+        throw std::runtime_error("utimensat failed on " + PathOf(name));
     }
 }
 

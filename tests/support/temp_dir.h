@@ -1,6 +1,7 @@
 // A fresh folder under /tmp for one test, removed with everything in it afterwards.
 #pragma once
 
+#include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ public:
     void MakeDir(std::string_view name) const;
     // Files with their content; a name ending in "/" is a folder.
     void WriteAll(const std::map<std::string, std::string>& files) const;
+    // Gives a file a fixed modification time (seconds since 1970), so that archives made of
+    // files written at different moments can be compared byte for byte.
+    void SetModified(std::string_view name, time_t when) const;
 
 private:
     std::string path_;
