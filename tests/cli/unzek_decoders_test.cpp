@@ -8,15 +8,13 @@
 
 #include "support/archive_builder.h"
 #include "support/implode_stream.h"
+#include "support/program_texts.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 const std::string unzekPath = UNZEK_PATH;
-const std::string unzekBanner =
-    "\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n"
-    "Version 1.0 of 2026-12-22\r\n\r\n";
 
 EntrySpec Imploded(const std::string& name, uint16_t flags, const std::string& data,
                    const std::string& content) {

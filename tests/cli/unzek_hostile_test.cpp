@@ -15,15 +15,13 @@
 
 #include "support/archive_builder.h"
 #include "support/implode_stream.h"
+#include "support/program_texts.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 const std::string unzekPath = UNZEK_PATH;
-const std::string unzekBanner =
-    "\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n"
-    "Version 1.0 of 2026-12-22\r\n\r\n";
 
 bool IsLinkOnDisk(const TempDir& dir, const std::string& name) {
     struct stat info {};

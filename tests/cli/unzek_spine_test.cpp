@@ -9,15 +9,13 @@
 
 #include "support/archive_builder.h"
 #include "support/expect_files.h"
+#include "support/program_texts.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 const std::string unzekPath = UNZEK_PATH;
-const std::string unzekBanner =
-    "\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n"
-    "Version 1.0 of 2026-12-22\r\n\r\n";
 const std::string usageText =
     "Usage:  Unzek ZipFileName [OutPathSpec] [FileSpec [...]]\r\n"
     "\r\n"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/archive_builder.h"
+#include "support/program_texts.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -45,9 +46,7 @@ TEST(UnzekTerminal, OneKeyAnswersAndFiguresMoveTheCursor) {
         progress += "\x1b[22G" + std::string(figure);
     }
     progress += "\x1b[22G\x1b[K done\r\n";
-    const std::string banner = AsTyped(
-        "\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n"
-        "Version 1.0 of 2026-12-22\r\n\r\n");
+    const std::string banner = AsTyped(unzekBanner);
     // The key is not echoed by the terminal; the program prints it itself.
     EXPECT_EQ(run.output, banner + question + AsTyped("y\r\n") + AsTyped(progress));
 }

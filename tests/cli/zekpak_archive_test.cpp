@@ -8,24 +8,14 @@
 #include <sstream>
 
 #include "support/archive_builder.h"
+#include "support/program_texts.h"
+#include "support/random_bytes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 const std::string zekpakPath = ZEKPAK_PATH;
-const std::string banner =
-    "\r\nZEKPAK  creates ZIP archives of shrunk files\r\n"
-    "Version 1.0 of 2026-12-22\r\n\r\n";
-
-std::string Random(size_t count, uint32_t seed) {
-    std::string bytes;
-    for (size_t i = 0; i < count; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        bytes.push_back(static_cast<char>(seed >> 23));
-    }
-    return bytes;
-}
 
 }  // namespace
 
@@ -33,7 +23,8 @@ TEST(ZekpakArchive, AnEmptyFileShowsSixDotsAndZeroPercent) {
     TempDir dir;
     dir.Write("EMPTY.DAT", "");
     RunResult run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
-    EXPECT_EQ(run.output, banner + "Processing EMPTY.DAT ...... done (compression =  0%)\r\n");
+    EXPECT_EQ(run.output,
+              zekpakBanner + "Processing EMPTY.DAT ...... done (compression =  0%)\r\n");
     EXPECT_EQ(run.exitCode, 0);
     std::string archive = dir.Read("ARC.ZEK");
     ASSERT_EQ(archive.size(), 30u + 9 + 46 + 9 + 22);
@@ -47,7 +38,7 @@ TEST(ZekpakArchive, ProcessingLinesInNameOrderWithTheirFigures) {
     dir.Write("A1.TXT", "abcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabcabc");
     dir.Write("A.TXT", "x");
     RunResult run = RunProgram(zekpakPath, {"arc", "*.txt"}, "", dir.Path());
-    EXPECT_EQ(run.output, banner +
+    EXPECT_EQ(run.output, zekpakBanner +
                               "Processing A.TXT .......... done (compression =  0%)\r\n"
                               "Processing A1.TXT ......... done (compression = 65%)\r\n"
                               "Processing README.TXT ..... done (compression = 95%)\r\n");
@@ -62,7 +53,7 @@ TEST(ZekpakArchive, RandomDataIsStoredAndTheArchiveCutAfterTheCopy) {
     dir.Write("R.BIN", random);
     dir.Write("T.TXT", std::string(4000, 't'));
     RunResult run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
-    EXPECT_EQ(run.output, banner +
+    EXPECT_EQ(run.output, zekpakBanner +
                               "Processing R.BIN .......... done (compression =  0%)\r\n"
                               "Processing T.TXT .......... done (compression = 97%)\r\n");
     std::string archive = dir.Read("ARC.ZEK");
@@ -86,7 +77,7 @@ TEST(ZekpakArchive, AFileThatCannotBeOpenedIsSkippedWithExitCode1) {
     std::filesystem::resize_file(dir.PathOf("HUGE.DAT"), uint64_t{2} << 30);
     dir.Write("Z.TXT", "");
     RunResult run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
-    EXPECT_EQ(run.output, banner +
+    EXPECT_EQ(run.output, zekpakBanner +
                               "Processing A.TXT .......... done (compression = 73%)\r\n"
                               "Could not open HUGE.DAT.  Skipping this file ...\r\n"
                               "Processing Z.TXT .......... done (compression =  0%)\r\n");
@@ -100,7 +91,7 @@ TEST(ZekpakArchive, WhenNoFileOpensTheArchiveIsTheEndRecordAlone) {
     dir.Write("HUGE.DAT", "");
     std::filesystem::resize_file(dir.PathOf("HUGE.DAT"), uint64_t{2} << 30);
     RunResult run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
-    EXPECT_EQ(run.output, banner + "Could not open HUGE.DAT.  Skipping this file ...\r\n");
+    EXPECT_EQ(run.output, zekpakBanner + "Could not open HUGE.DAT.  Skipping this file ...\r\n");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(dir.Read("ARC.ZEK"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
 }
@@ -118,7 +109,7 @@ TEST(ZekpakArchive, ADirectoryTooLongForTheListIsNeverOpenedCut) {
     std::replace(typed.begin(), typed.end(), '/', '\\');
     ASSERT_GT(typed.size(), 64u);
     RunResult run = RunProgram(zekpakPath, {"ARC", typed + "*.*"}, "", dir.Path());
-    EXPECT_EQ(run.output, banner + "Could not open X.TXT.  Skipping this file ...\r\n");
+    EXPECT_EQ(run.output, zekpakBanner + "Could not open X.TXT.  Skipping this file ...\r\n");
     EXPECT_EQ(run.exitCode, 1);
 }
 
@@ -126,7 +117,8 @@ TEST(ZekpakArchive, FilesFromAnotherDirectoryKeepTheirNameOnly) {
     TempDir dir;
     dir.Write("src/main.c", "int main(void) { return 0; }\n");
     RunResult run = RunProgram(zekpakPath, {"ARC", "src\\*.c"}, "", dir.Path());
-    EXPECT_EQ(run.output, banner + "Processing MAIN.C ......... done (compression =  0%)\r\n");
+    EXPECT_EQ(run.output,
+              zekpakBanner + "Processing MAIN.C ......... done (compression =  0%)\r\n");
     std::string archive = dir.Read("ARC.ZEK");
     EXPECT_EQ(archive.substr(30, 6), "MAIN.C");
 }
@@ -140,7 +132,7 @@ TEST(ZekpakArchive, TheArchiveIsNeverItsOwnInput) {
     ASSERT_EQ(link(dir.PathOf("work/ARC.ZEK").c_str(), dir.PathOf("work/HARD.LNK").c_str()), 0);
     RunResult run =
         RunProgram(zekpakPath, {"arc", "..\\work\\*.*", "*.LNK"}, "y\n", dir.PathOf("work"));
-    EXPECT_EQ(run.output, banner +
+    EXPECT_EQ(run.output, zekpakBanner +
                               "ARC.ZEK already exists!  Overwrite it (Y/N, Enter=N)? y\r\n\r\n"
                               "Processing A.TXT .......... done (compression =  0%)\r\n");
     EXPECT_EQ(run.exitCode, 0);
@@ -207,7 +199,7 @@ TEST(ZekpakArchive, TwoFilesUnderOneNameAreNamedOnStandardError) {
         std::vector<std::string> args = {"ARC"};
         args.insert(args.end(), c.fileSpecs.begin(), c.fileSpecs.end());
         RunResult run = RunProgram(zekpakPath, args, "", dir.Path());
-        EXPECT_EQ(run.output, banner + "Processing LONGNA~1.TXT ... done (compression = " +
+        EXPECT_EQ(run.output, zekpakBanner + "Processing LONGNA~1.TXT ... done (compression = " +
                                   (c.archived == one ? "13" : " 0") + "%)\r\n");
         EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(run.exitCode, c.exitCode);

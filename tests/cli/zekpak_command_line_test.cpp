@@ -6,15 +6,13 @@
 
 #include <filesystem>
 
+#include "support/program_texts.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 const std::string zekpakPath = ZEKPAK_PATH;
-const std::string banner =
-    "\r\nZEKPAK  creates ZIP archives of shrunk files\r\n"
-    "Version 1.0 of 2026-12-22\r\n\r\n";
 const std::string usage =
     "ZEKPAK.Exe\r\n"
     "   Usage:   Zekpak zipfilename [filespec [...]]\r\n"
@@ -36,7 +34,7 @@ std::string Halted(const std::string& message) {
 TEST(ZekpakCommandLine, WithoutParametersShowsTheUsage) {
     TempDir dir;
     RunResult run = RunProgram(zekpakPath, {}, "", dir.Path());
-    EXPECT_EQ(run.output, banner + usage);
+    EXPECT_EQ(run.output, zekpakBanner + usage);
     EXPECT_EQ(run.exitCode, 255);
 }
 
@@ -46,7 +44,7 @@ TEST(ZekpakCommandLine, TwentyTwoParametersAreTooMany) {
     std::vector<std::string> args(22, "A.TXT");
     args[0] = "ARC";
     RunResult run = RunProgram(zekpakPath, args, "", dir.Path());
-    EXPECT_EQ(run.output, banner + "Too many command line parameters entered!\r\n" + usage);
+    EXPECT_EQ(run.output, zekpakBanner + "Too many command line parameters entered!\r\n" + usage);
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_FALSE(dir.Exists("ARC.ZEK"));
 }
@@ -54,7 +52,7 @@ TEST(ZekpakCommandLine, TwentyTwoParametersAreTooMany) {
 TEST(ZekpakCommandLine, TwentyFileSpecsAreAccepted) {
     TempDir dir;
     std::vector<std::string> args = {"ARC"};
-    std::string expected = banner;
+    std::string expected = zekpakBanner;
     for (int i = 1; i <= 20; ++i) {
         std::string name = "F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".TXT";
         dir.Write(name, "");
@@ -108,7 +106,7 @@ TEST(ZekpakCommandLine, OverwriteQuestion) {
         dir.Write("ARC.ZEK", "old");
         dir.Write("A.TXT", "a");
         RunResult run = RunProgram(zekpakPath, {"arc"}, c.input, dir.Path());
-        EXPECT_EQ(run.output, banner + c.expected);
+        EXPECT_EQ(run.output, zekpakBanner + c.expected);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(dir.Read("ARC.ZEK") == "old", !c.replaced);
     }
@@ -118,7 +116,7 @@ TEST(ZekpakCommandLine, NoFilesToShrinkCreatesNoArchive) {
     TempDir dir;
     dir.MakeDir("SUB");
     RunResult run = RunProgram(zekpakPath, {"ARC", "*.TXT", "SUB"}, "", dir.Path());
-    EXPECT_EQ(run.output, banner + "\r\nThere are no files to shrink!\r\n\r\n");
+    EXPECT_EQ(run.output, zekpakBanner + "\r\nThere are no files to shrink!\r\n\r\n");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_FALSE(dir.Exists("ARC.ZEK"));
 }
@@ -129,7 +127,7 @@ TEST(ZekpakCommandLine, TheArchiveAloneLeavesItUntouched) {
     dir.Write("ARC.ZEK", "old");
     ASSERT_EQ(link(dir.PathOf("ARC.ZEK").c_str(), dir.PathOf("LINKED.BIN").c_str()), 0);
     RunResult run = RunProgram(zekpakPath, {"ARC"}, "y\n", dir.Path());
-    EXPECT_EQ(run.output, banner +
+    EXPECT_EQ(run.output, zekpakBanner +
                               "ARC.ZEK already exists!  Overwrite it (Y/N, Enter=N)? y\r\n\r\n"
                               "\r\nThere are no files to shrink!\r\n\r\n");
     EXPECT_EQ(run.exitCode, 0);
@@ -143,7 +141,7 @@ TEST(ZekpakCommandLine, TooManyFilesForMemoryHalts) {
         dir.Write("F" + std::to_string(i), "");
     }
     RunResult run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
-    EXPECT_EQ(run.output, banner + Halted("Not enough memory to process all filenames!"));
+    EXPECT_EQ(run.output, zekpakBanner + Halted("Not enough memory to process all filenames!"));
     EXPECT_EQ(run.exitCode, 128);
     EXPECT_FALSE(dir.Exists("ARC.ZEK"));
 }
@@ -172,7 +170,7 @@ TEST(ZekpakCommandLine, MemoryShortForBuffersOrTablesHalts) {
             dir.Write("F" + std::to_string(i), "");
         }
         RunResult run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
-        EXPECT_EQ(run.output, banner + Halted(c.message));
+        EXPECT_EQ(run.output, zekpakBanner + Halted(c.message));
         EXPECT_EQ(run.exitCode, 128);
         EXPECT_FALSE(dir.Exists("ARC.ZEK"));
     }
@@ -185,7 +183,7 @@ TEST(ZekpakCommandLine, AReadOnlyArchiveCannotBeCreated) {
     dir.Write("A.TXT", "a");
     ASSERT_EQ(chmod(dir.PathOf("ARC.ZEK").c_str(), 0444), 0);
     RunResult run = RunProgram(zekpakPath, {"ARC"}, "y\n", dir.Path());
-    EXPECT_EQ(run.output, banner +
+    EXPECT_EQ(run.output, zekpakBanner +
                               "ARC.ZEK already exists!  Overwrite it (Y/N, Enter=N)? y\r\n\r\n" +
                               Halted("Cannot open output file\r\n           Return Code was 5"));
     EXPECT_EQ(run.exitCode, 128);
@@ -203,7 +201,7 @@ TEST(ZekpakCommandLine, AFailedReadEndsWithDosErrorNumber) {
     TempDir dir;
     ASSERT_EQ(symlink("/proc/self/mem", dir.PathOf("MEM.BIN").c_str()), 0);
     RunResult run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
-    EXPECT_EQ(run.output, banner + "Processing MEM.BIN ........    \r\nI/O Error # 30\r\n");
+    EXPECT_EQ(run.output, zekpakBanner + "Processing MEM.BIN ........    \r\nI/O Error # 30\r\n");
     EXPECT_EQ(run.exitCode, 30);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
         << "MEM.BIN alone: neither the archive nor its temporary file";

@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/program_texts.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 const std::string zekpakPath = ZEKPAK_PATH;
-const std::string banner =
-    "\r\nZEKPAK  creates ZIP archives of shrunk files\r\nVersion 1.0 of 2026-12-22\r\n\r\n";
 
 }  // namespace
 
@@ -21,7 +20,7 @@ TEST(ZekpakDiagnostics, WhatTheDialogueDoesNotSayGoesToStandardError) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
-        std::string output;  // after the banner
+        std::string output;  // after the zekpakBanner
         std::string errors;
         int exitCode;
     };
@@ -58,7 +57,7 @@ TEST(ZekpakDiagnostics, WhatTheDialogueDoesNotSayGoesToStandardError) {
         dir.Write("HUGE.DAT", "");
         std::filesystem::resize_file(dir.PathOf("HUGE.DAT"), uint64_t{2} << 30);  // sparse
         RunResult run = RunProgram(zekpakPath, c.args, "", dir.Path());
-        EXPECT_EQ(run.output, banner + c.output);
+        EXPECT_EQ(run.output, zekpakBanner + c.output);
         EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(run.exitCode, c.exitCode);
     }
@@ -68,7 +67,7 @@ TEST(ZekpakDiagnostics, AnArchiveThatCannotBeCreatedIsNamed) {
     TempDir dir;
     dir.Write("A.TXT", "a");
     RunResult run = RunProgram(zekpakPath, {"NODIR\\ARC.ZIP"}, "", dir.Path());
-    EXPECT_EQ(run.output, banner +
+    EXPECT_EQ(run.output, zekpakBanner +
                               "\r\n\r\nVoravi.Exe\r\n   Error: Cannot open output file\r\n"
                               "           Return Code was 3\r\n   Program halted\r\n\r\n\r\n");
     EXPECT_EQ(run.errors, "zekpak: cannot create the archive NODIR\\ARC.ZIP\n");

@@ -1,14 +1,13 @@
 // zekpak asked about itself: --help and -h list the options, --version says it in one line.
 #include <gtest/gtest.h>
 
+#include "support/program_texts.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 const std::string zekpakPath = ZEKPAK_PATH;
-const std::string zekpakBanner =
-    "\r\nZEKPAK  creates ZIP archives of shrunk files\r\nVersion 1.0 of 2026-12-22\r\n\r\n";
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/archive_builder.h"
+#include "support/program_texts.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -25,9 +26,6 @@ namespace {
 const std::string zekpakPath = ZEKPAK_PATH;
 const std::string sevenZipPath = "/usr/bin/7zz";
 const std::string unzipPath = "/usr/bin/unzip";
-const std::string banner =
-    "\r\nZEKPAK  creates ZIP archives of shrunk files\r\n"
-    "Version 1.0 of 2026-12-22\r\n\r\n";
 
 std::string Halted(const std::string& message) {
     return "\r\n\r\nVoravi.Exe\r\n   Error: " + message + "\r\n   Program halted\r\n\r\n\r\n";
@@ -151,7 +149,7 @@ TEST(ZekpakReplace, ALinkNamedAsTheArchiveIsReplacedNotWrittenThrough) {
         dir.MakeDir("outside");
         ASSERT_EQ(symlink(c.linkTarget.c_str(), dir.PathOf("in/link.zip").c_str()), 0);
         RunResult run = RunProgram(zekpakPath, {"in/LINK.ZIP", "in/*.*"}, c.input, dir.Path());
-        EXPECT_EQ(run.output, banner + c.expected);
+        EXPECT_EQ(run.output, zekpakBanner + c.expected);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.errors, "");
         EXPECT_EQ(dir.Read("in/F1.TXT"), first);
@@ -170,7 +168,7 @@ TEST(ZekpakReplace, TheFileFoundUnderTheNameIsReplacedWithItsPermissions) {
     ASSERT_EQ(chmod(dir.PathOf("arc.zek").c_str(), 0640), 0);
     dir.Write("A.TXT", "a");
     RunResult run = RunProgram(zekpakPath, {"ARC", "A.TXT"}, "y\n", dir.Path());
-    EXPECT_EQ(run.output, banner +
+    EXPECT_EQ(run.output, zekpakBanner +
                               "ARC.ZEK already exists!  Overwrite it (Y/N, Enter=N)? y\r\n\r\n"
                               "Processing A.TXT .......... done (compression =  0%)\r\n");
     EXPECT_EQ(run.exitCode, 0);
@@ -200,8 +198,8 @@ TEST(ZekpakReplace, AnArchiveThatCannotBeMadeInPlaceStopsBeforeAnythingIsWritten
         dir.Write("A.TXT", "a");
         RunResult run = RunProgram(zekpakPath, {c.typed, "A.TXT"}, "", dir.Path());
         EXPECT_EQ(run.output,
-                  banner + Halted("Cannot open output file\r\n           Return Code was " +
-                                  c.returnCode));
+                  zekpakBanner + Halted("Cannot open output file\r\n           Return Code was " +
+                                        c.returnCode));
         EXPECT_EQ(run.exitCode, 128);
         EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"A.TXT", "ARC.ZEK"}));
         EXPECT_TRUE(Names(dir.PathOf("ARC.ZEK")).empty());

@@ -16,14 +16,13 @@
 #include "platform/test_hooks.h"
 #include "support/archive_builder.h"
 #include "support/expect_files.h"
+#include "support/program_texts.h"
+#include "support/random_bytes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-const std::string banner =
-    "\r\nZEKPAK  creates ZIP archives of shrunk files\r\n"
-    "Version 1.0 of 2026-12-22\r\n\r\n";
 const std::string question = "ARC.ZEK already exists!  Overwrite it (Y/N, Enter=N)? y\r\n\r\n";
 
 struct Faults {
@@ -62,15 +61,6 @@ std::set<std::string> Names(const TempDir& dir) {
     return names;
 }
 
-std::string Random(size_t count, uint32_t seed) {
-    std::string bytes;
-    for (size_t i = 0; i < count; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        bytes.push_back(static_cast<char>(seed >> 23));
-    }
-    return bytes;
-}
-
 std::string Halted(const std::string& message) {
     return "\r\n\r\nVoravi.Exe\r\n   Error: " + message + "\r\n   Program halted\r\n\r\n\r\n";
 }
@@ -82,7 +72,7 @@ TEST(ZekpakFaults, AFullDiskEndsWithCode101) {
     TempDir dir;
     dir.Write("A.TXT", "hello");
     RunResult run = RunZekpakWithFaults({"FULL"}, {.diskSpace = 0}, "", dir);
-    EXPECT_EQ(run.output, banner + "Processing A.TXT ..........    \r\nDisk Full\r\n");
+    EXPECT_EQ(run.output, zekpakBanner + "Processing A.TXT ..........    \r\nDisk Full\r\n");
     EXPECT_EQ(run.exitCode, 101);
     EXPECT_EQ(Names(dir), std::set<std::string>{"A.TXT"});
 }
@@ -119,7 +109,7 @@ TEST(ZekpakFaults, ARunThatStopsLeavesTheOldArchiveAsItWas) {
         dir.Write("A.TXT", std::string(5000, 'a'));
         dir.Write("B.TXT", Random(30000, 7));
         RunResult run = RunZekpakWithFaults({"ARC", "*.TXT"}, c.faults, "y\n", dir);
-        EXPECT_EQ(run.output, banner + question + c.expected);
+        EXPECT_EQ(run.output, zekpakBanner + question + c.expected);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(dir.Read("ARC.ZEK"), old);
         EXPECT_EQ(Names(dir), (std::set<std::string>{"A.TXT", "ARC.ZEK", "B.TXT"}));
@@ -153,7 +143,7 @@ TEST(ZekpakFaults, AFileWhoseShrunkDataWouldPassTheSizeLimitIsStored) {
     }
     const int32_t limit = static_cast<int32_t>(archive.size());
     RunResult run = RunZekpakWithFaults({"ARC"}, {.fileSizeLimit = limit}, "", dir);
-    EXPECT_EQ(run.output, banner +
+    EXPECT_EQ(run.output, zekpakBanner +
                               "Processing A.TXT .......... done (compression = 98%)\r\n"
                               "Processing R.BIN .......... done (compression =  0%)\r\n"
                               "Processing Z.TXT .......... done (compression = 97%)\r\n");
@@ -179,7 +169,7 @@ TEST(ZekpakFaults, AFileThatCannotFitBelowTheSizeLimitEvenStoredEndsAsADiskFull)
     dir.Write("R.BIN", Random(30000, 11));
     RunResult run =
         RunZekpakWithFaults({"ARC", "A.TXT", "R.BIN"}, {.fileSizeLimit = 20000}, "y\n", dir);
-    EXPECT_EQ(run.output, banner + question +
+    EXPECT_EQ(run.output, zekpakBanner + question +
                               "Processing A.TXT .......... done (compression = 98%)\r\n"
                               "Processing R.BIN ..........100%\r\nDisk Full\r\n");
     EXPECT_EQ(run.exitCode, 101);

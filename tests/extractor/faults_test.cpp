@@ -11,14 +11,11 @@
 #include "extractor/unzek_driver.h"
 #include "platform/test_hooks.h"
 #include "support/archive_builder.h"
+#include "support/program_texts.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-const std::string unzekBanner =
-    "\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n"
-    "Version 1.0 of 2026-12-22\r\n\r\n";
 
 struct Faults {
     int64_t diskSpace = -1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/archive_builder.h"
+#include "support/random_bytes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -48,16 +49,6 @@ std::vector<ArchivedEntry> LocalEntries(const std::string& archive) {
         at += 30 + entry.name.size() + entry.compressedSize;
     }
     return entries;
-}
-
-// Bytes that never repeat in a short window: they do not shrink.
-std::string Random(size_t count, uint32_t seed) {
-    std::string bytes;
-    for (size_t i = 0; i < count; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        bytes.push_back(static_cast<char>(seed >> 23));
-    }
-    return bytes;
 }
 
 // Words from a small vocabulary: text that shrinks and fills the dictionary again and again.
