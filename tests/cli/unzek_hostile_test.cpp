@@ -201,6 +201,14 @@ TEST(UnzekHostile, AnArchiveGivenAsAPipeIsReadForwardOnly) {
          "",
          0,
          {{"C.TXT", "c"}}},
+        {"a self-extracting archive: its first header is found by reading forward",
+         std::string("MZ") + std::string(5000, '\0') +
+             ArchiveBuilder().Stored("A.TXT", "a").Stored("B.TXT", "b").Bytes(),
+         {"FIFO.ZIP"},
+         "Extracting: A.TXT ... done\r\nExtracting: B.TXT ... done\r\n",
+         "",
+         0,
+         {{"A.TXT", "a"}, {"B.TXT", "b"}}},
         {"an entry of the first implode writers, which would need a second reading",
          ArchiveBuilder()
              .Entry(EntryOf("I.TXT", 6, flag8k, AbcabcOfTheFirstWriters({}), "abcabc"))
