@@ -14,17 +14,20 @@
 
 namespace {
 
-// The entry decoded once more from its first compressed byte into an emptied output file.
+// The entry decoded once more from its first compressed byte into an emptied output file; a
+// test has no file to empty.
 void DecodeAgain(int32_t dataStart, uint8_t minMatch, bool badCodeEndsReading) {
     OutputWriter& writer = outputWriter;
     SeekArchive(dataStart);
     ResetOutput();
-    uint16_t result = SeekFile(writer.outputFile, 0);
-    if (result == 0) {
-        result = TruncateFile(writer.outputFile);
-    }
-    if (!ReportFileResult(result)) {
-        ExitProgram(result);
+    if (!writer.discard) {
+        uint16_t result = SeekFile(writer.outputFile, 0);
+        if (result == 0) {
+            result = TruncateFile(writer.outputFile);
+        }
+        if (!ReportFileResult(result)) {
+            ExitProgram(result);
+        }
     }
     StartEntryData();
     RestartBitStream();

@@ -320,6 +320,26 @@ TEST(UnzekOptions, TestChecksTheEntriesAndWritesNothing) {
          1,
          {},
          {}},
+        {"an imploded entry that every reading leaves failing its CRC check",
+         {{"ARC.ZIP", ArchiveBuilder()
+                          .Entry([] {
+                              EntrySpec spec =
+                                  Spec("IMP.TXT", 6, flag8k, AbcAndShortestCopy(flag8k), "abcabc");
+                              spec.crc32 ^= 1;
+                              return spec;
+                          }())
+                          .Stored("NEXT.TXT", "next")
+                          .Bytes()}},
+         {"-t", "ARC.ZIP"},
+         "Testing: IMP.TXT ... fails CRC check!   Stored CRC = " + CrcText(Crc32Of("abcabc") ^ 1) +
+             "   Calculated CRC = " + CrcText(Crc32Of("abcab")) +
+             "\r\n"
+             "Testing: NEXT.TXT ... OK\r\n"
+             "1 of 2 entries not intact or not tested in ARC.ZIP.\r\n",
+         "",
+         1,
+         {},
+         {"IMP.TXT", "NEXT.TXT"}},
         {"data that end before the entry's size, whose CRC matches",
          {{"ARC.ZIP", ArchiveBuilder()
                           .Entry([] {
