@@ -183,9 +183,10 @@ bool WildMatch(std::string_view a, std::string_view b) {
     return matcher.Suffixes(0, 0);
 }
 
-// A path with no drive, not from the root and without a ".." component expands to the
-// current directory followed by itself: the current directory stands alike before two such
-// paths and cannot change how they compare.
+// A path with no drive, not from the root and with no component that is empty, "." or ".."
+// expands to the current directory followed by itself: the current directory stands alike
+// before two such paths and cannot change how they compare. ("." alone is the current
+// directory, named in its parent; "" and a path ending in "\\" name no file.)
 bool BelowTheCurrentDirectory(std::string_view path) {
     if ((path.size() >= 2 && path[1] == ':') || (!path.empty() && path[0] == '\\')) {
         return false;
@@ -193,7 +194,8 @@ bool BelowTheCurrentDirectory(std::string_view path) {
     size_t start = 0;
     for (size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '\\') {
-            if (path.substr(start, i - start) == "..") {
+            std::string_view component = path.substr(start, i - start);
+            if (component.empty() || component == "." || component == "..") {
                 return false;
             }
             start = i + 1;

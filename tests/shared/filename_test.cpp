@@ -288,6 +288,10 @@ TEST(MatchFileSpec, ComparesTheWholeDirectoryBelowADeepWorkingDirectory) {
         {"A?.TXT", "AB.TXT", true},
         {"LONGNAME.TXT", "LONGNAME9.TXT", true},
         {"*.*", "..\\A.TXT", false},
+        // "." is the working directory itself, a name in its parent.
+        {"*.*", ".", false},
+        {"*.*", ".\\.", false},
+        {"", ".", false},
     };
     for (const MatchCase& c : cases) {
         ExpectMatches(c);
