@@ -32,17 +32,36 @@ struct OpenFiles {
 };
 OpenFiles openFiles;
 
-// The one replacement file not yet renamed over its target. Its path is also kept as a C
-// string, so that a signal handler can remove it without allocating.
+// The one replacement file not yet renamed over its target. Its path is kept as a C string,
+// so that a signal handler can remove it without allocating.
 struct PendingReplacement {
     FileHandle handle = 0;  // 0: none pending
-    std::string temporaryPath;
     std::string targetPath;
     char temporaryName[PATH_MAX + 1] = {};
     volatile sig_atomic_t armed = 0;  // temporaryName holds a file to remove
 };
 PendingReplacement pendingReplacement;
 uint32_t replacementSerial = 0;
+
+// The ending signals held back while the replacement file comes into being or is renamed, so
+// that their handler finds it either recorded whole or gone.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signalNumber : endingSignals) {
+            sigaddset(&held, signalNumber);
+        }
+        sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
 
 OpenFileSlot* SlotOf(FileHandle handle) {
     if (handle < firstHandle || size_t{handle} - firstHandle >= openFiles.slots.size()) {
@@ -132,7 +151,6 @@ uint16_t CreateError(int error, const std::string& hostPath) {
 void ForgetReplacement() {
     pendingReplacement.armed = 0;
     pendingReplacement.handle = 0;
-    pendingReplacement.temporaryPath.clear();
     pendingReplacement.targetPath.clear();
 }
 
@@ -218,6 +236,7 @@ uint16_t CreateReplacement(std::string_view path, FileHandle& handle) {
     }
     std::string directory = DirectoryOf(hostPath);
     std::string name = NameOf(hostPath);
+    EndingSignalsHeld held;
     int descriptor = -1;
     std::string temporary;
     do {
@@ -248,7 +267,6 @@ uint16_t CreateReplacement(std::string_view path, FileHandle& handle) {
     }
     handle = Register(descriptor, created);
     pending.handle = handle;
-    pending.temporaryPath = temporary;
     pending.targetPath = hostPath;
     return 0;
 }
@@ -258,15 +276,15 @@ uint16_t CommitReplacement(FileHandle handle) {
     if (handle == 0 || pending.handle != handle) {
         return 6;
     }
+    EndingSignalsHeld held;
     uint16_t result = CloseFile(handle);
-    if (result == 0 && rename(pending.temporaryPath.c_str(), pending.targetPath.c_str()) != 0) {
+    if (result == 0 && rename(pending.temporaryName, pending.targetPath.c_str()) != 0) {
         result = HostErrorToDos(errno, true);
     }
+    // The directory's times changed with the rename: its cached listing is read again when
+    // next asked for, without the temporary name.
     if (result != 0) {
         RemovePendingReplacement();
-    } else {
-        std::string directory = DirectoryOf(pending.targetPath);
-        NoteCreatedEntry(directory, NameOf(pending.targetPath));
     }
     ForgetReplacement();
     return result;

@@ -21,7 +21,7 @@ void StartDosMachine(int argc, const char* const* argv) {
     struct sigaction ending {};
     ending.sa_handler = EndBySignal;
     sigemptyset(&ending.sa_mask);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int signalNumber : endingSignals) {
         sigaction(signalNumber, &ending, nullptr);
     }
     SetCommandLine(argc, argv);

@@ -1,7 +1,6 @@
 // One key: a raw keystroke on a terminal, otherwise the first byte of a line of input.
 #include "platform/keyboard.h"
 
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,15 +21,7 @@ uint8_t ReadTerminalKey() {
     if (tcgetattr(STDIN_FILENO, &keyboard.saved) != 0) {
         return keyEnter;
     }
-    struct sigaction restore {};
-    restore.sa_handler = EndBySignal;
-    sigemptyset(&restore.sa_mask);
-    struct sigaction oldInt {
-    }, oldTerm{}, oldHup{}, oldQuit{};
-    sigaction(SIGINT, &restore, &oldInt);
-    sigaction(SIGTERM, &restore, &oldTerm);
-    sigaction(SIGHUP, &restore, &oldHup);
-    sigaction(SIGQUIT, &restore, &oldQuit);
+    // A signal while the terminal is raw ends through EndBySignal, which restores it.
     termios raw = keyboard.saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR);
@@ -44,10 +35,6 @@ uint8_t ReadTerminalKey() {
         got = read(STDIN_FILENO, &key, 1);
     } while (got < 0 && errno == EINTR);
     RestoreTerminal();
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGTERM, &oldTerm, nullptr);
-    sigaction(SIGHUP, &oldHup, nullptr);
-    sigaction(SIGQUIT, &oldQuit, nullptr);
     if (got != 1 || key == '\n') {
         return keyEnter;
     }

@@ -2,6 +2,9 @@
 // and what a signal that ends the program must undo.
 #pragma once
 
+#include <signal.h>
+
+#include <array>
 #include <climits>
 #include <cstdint>
 
@@ -18,6 +21,10 @@ struct DiskFaults {
     uint64_t readsMade = 0;             // block reads made, for the tests to count
 };
 extern DiskFaults diskFaults;
+
+// The signals that end the program through EndBySignal: a user's Ctrl-C, a closed terminal,
+// a kill.
+inline constexpr std::array<int, 4> endingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Both safe in a signal handler.
 void RemovePendingReplacement();  // the replacement file not committed, if any
