@@ -84,6 +84,7 @@ void BuildFileList() {
         Text255 dir = UpperText(FileSpecDirectory(fileSpec));
         SearchRec search;
         bool listedAny = false;
+        bool foundArchive = false;
         for (uint16_t result = FindFirst(fileSpec.View(), listedAttributes, search); result == 0;
              result = FindNext(search)) {
             Text255 fullName = dir + search.found.name;
@@ -93,6 +94,7 @@ void BuildFileList() {
             // or another spelling of its path.
             if (MatchFileSpec(fullName, settings.archiveName) ||
                 (archiveLocated && located && IsSameHostFile(hostFile, archive))) {
+                foundArchive = true;
                 continue;
             }
             InsertFileNode(dir, search.found, located ? &hostFile : nullptr);
@@ -100,7 +102,9 @@ void BuildFileList() {
         }
         // The "*.*" of a command line without filespecs has "There are no files to shrink!".
         if (!listedAny && settings.typedFileSpecs) {
-            WriteDiagnostic("zekpak: " + std::string(fileSpec.View()) + ": no file matches it");
+            WriteDiagnostic(
+                "zekpak: " + std::string(fileSpec.View()) +
+                (foundArchive ? ": only the archive itself matches it" : ": no file matches it"));
         }
     }
 }

@@ -63,6 +63,19 @@ TEST(ZekpakDiagnostics, WhatTheDialogueDoesNotSayGoesToStandardError) {
     }
 }
 
+// The archive is never its own input: a filespec that finds nothing else says so.
+TEST(ZekpakDiagnostics, AFilespecThatFindsOnlyTheArchiveIsNamed) {
+    TempDir dir;
+    dir.Write("A.TXT", "a");
+    dir.Write("ARC.ZIP", "old");
+    RunResult run = RunProgram(zekpakPath, {"ARC.ZIP", "*.TXT", "*.ZIP"}, "y\n", dir.Path());
+    EXPECT_EQ(run.output, zekpakBanner +
+                              "ARC.ZIP already exists!  Overwrite it (Y/N, Enter=N)? y\r\n\r\n"
+                              "Processing A.TXT .......... done (compression =  0%)\r\n");
+    EXPECT_EQ(run.errors, "zekpak: *.ZIP: only the archive itself matches it\n");
+    EXPECT_EQ(run.exitCode, 0);
+}
+
 TEST(ZekpakDiagnostics, AnArchiveThatCannotBeCreatedIsNamed) {
     TempDir dir;
     dir.Write("A.TXT", "a");
