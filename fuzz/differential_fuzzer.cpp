@@ -1,8 +1,8 @@
 // One compressed entry decoded twice from the same bytes, once with the decoders' fast paths
 // and once on their exact paths alone: the two must write the same bytes, end in the same
-// stop, and show every percentage at the same count of compressed bytes taken and of bytes
-// written. The low three bits of the first byte pick the method (0: shrunk, 1-4: reduced with
-// factor 1-4, 5-7: imploded), its bits 3 and 4 the implode flags 2 and 4; the next two bytes
+// stop, and show every percentage at the same count of compressed bytes taken (and of output
+// blocks filled). The low three bits of the first byte pick the method (0: shrunk, 1-4: reduced
+// with factor 1-4, 5-7: imploded), its bits 3 and 4 the implode flags 2 and 4; the next two bytes
 // give uncompressedSize (little-endian, up to 65535); the rest is the compressed data.
 #include <cstddef>
 #include <cstdint>

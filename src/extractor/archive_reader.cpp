@@ -16,10 +16,6 @@ CurrentEntry currentEntry;
 
 namespace {
 
-bool SignatureIs(const uint8_t* bytes, const std::array<uint8_t, 4>& signature) {
-    return std::equal(signature.begin(), signature.end(), bytes);
-}
-
 [[noreturn]] void DamagedHeader() {
     FatalError(Text255("Missing or invalid local file header in ") +
                extractorSettings.archiveName.View());

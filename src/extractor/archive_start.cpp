@@ -10,18 +10,6 @@
 
 namespace {
 
-bool BytesAre(const uint8_t* bytes, const std::array<uint8_t, 4>& signature) {
-    return std::equal(signature.begin(), signature.end(), bytes);
-}
-
-uint32_t Little(const uint8_t* bytes, int width) {
-    uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) {
-        value = (value << 8) | bytes[i];
-    }
-    return value;
-}
-
 // `count` bytes at `offset` of the archive, read past the reader; false when they are not
 // all there or a read fails (the walk then meets the failure again if it matters).
 bool ReadAt(int32_t offset, uint8_t* bytes, uint16_t count) {
@@ -34,15 +22,14 @@ bool ReadAt(int32_t offset, uint8_t* bytes, uint16_t count) {
 // A local header that the walk could take: a name of 1 to 255 bytes, an extra field it can
 // hold, and a size that is not negative.
 bool PlausibleLocalHeader(int32_t offset) {
-    uint8_t header[localHeaderSize];
-    if (!ReadAt(offset, header, localHeaderSize) || !BytesAre(header, localHeaderSignature)) {
+    uint8_t bytes[localHeaderSize];
+    if (!ReadAt(offset, bytes, localHeaderSize) || !SignatureIs(bytes, localHeaderSignature)) {
         return false;
     }
-    uint32_t compressedSize = Little(header + 18, 4);
-    uint32_t nameLength = Little(header + 26, 2);
-    uint32_t extraLength = Little(header + 28, 2);
-    return compressedSize <= INT32_MAX && nameLength >= 1 && nameLength <= 255 &&
-           extraLength <= 255;
+    LocalFileHeader header;
+    DecodeLocalHeader(bytes, header);
+    return header.compressedSize <= INT32_MAX && header.nameLength >= 1 &&
+           header.nameLength <= 255 && header.extraLength <= 255;
 }
 
 // The first local header by the end record and the first central header, or -1. A program
@@ -57,30 +44,29 @@ int32_t StartByCentralDirectory() {
     // The end record ends the file, less a comment of at most 65535 bytes.
     int32_t tailStart = std::max<int32_t>(0, size - (endOfCentralDirSize + 65535));
     std::vector<uint8_t> tail(static_cast<size_t>(size - tailStart));
-    uint16_t got = 0;
-    for (size_t done = 0; done < tail.size(); done += got) {
+    for (size_t done = 0; done < tail.size();) {
         uint16_t want = static_cast<uint16_t>(std::min<size_t>(tail.size() - done, 32768));
         if (!ReadAt(tailStart + static_cast<int32_t>(done), tail.data() + done, want)) {
             return -1;
         }
-        got = want;
+        done += want;
     }
     for (size_t at = tail.size() - endOfCentralDirSize + 1; at-- > 0;) {
         const uint8_t* end = tail.data() + at;
-        if (!BytesAre(end, endOfCentralDirSignature) ||
-            at + endOfCentralDirSize + Little(end + 20, 2) > tail.size()) {
+        if (!SignatureIs(end, endOfCentralDirSignature) ||
+            at + endOfCentralDirSize + Get16(end + 20) > tail.size()) {
             continue;
         }
         int64_t endPos = tailStart + static_cast<int64_t>(at);
-        int64_t centralStart = endPos - Little(end + 12, 4);
-        int64_t shift = centralStart - Little(end + 16, 4);
+        int64_t centralStart = endPos - Get32(end + 12);
+        int64_t shift = centralStart - Get32(end + 16);
         uint8_t central[centralHeaderSize];
-        if (centralStart < 0 || Little(end + 10, 2) == 0 ||
+        if (centralStart < 0 || Get16(end + 10) == 0 ||
             !ReadAt(static_cast<int32_t>(centralStart), central, centralHeaderSize) ||
-            !BytesAre(central, centralHeaderSignature)) {
+            !SignatureIs(central, centralHeaderSignature)) {
             return -1;
         }
-        int64_t stated = Little(central + 42, 4);
+        int64_t stated = Get32(central + 42);
         for (int64_t candidate : {stated + shift, stated}) {
             if (candidate >= 0 && candidate < centralStart &&
                 PlausibleLocalHeader(static_cast<int32_t>(candidate))) {
@@ -99,7 +85,7 @@ int32_t StartByCentralDirectory() {
 bool StartByScan() {
     ArchiveReader& reader = archiveReader;
     uint32_t window = 0;
-    const uint32_t wanted = Little(localHeaderSignature.data(), 4);
+    const uint32_t wanted = Get32(localHeaderSignature.data());
     int32_t start = reader.canSeek ? ArchiveReadPosition() : 0;
     for (int32_t read = 0; read < archiveStartScanLimit; ++read) {
         int16_t b = GetArchiveByte();
@@ -137,8 +123,8 @@ void FindArchiveStart() {
         return;
     }
     const uint8_t* first = reader.inputBuffer;
-    if (BytesAre(first, localHeaderSignature) || BytesAre(first, endOfCentralDirSignature) ||
-        BytesAre(first, centralHeaderSignature)) {
+    if (SignatureIs(first, localHeaderSignature) || SignatureIs(first, endOfCentralDirSignature) ||
+        SignatureIs(first, centralHeaderSignature)) {
         return;
     }
     if (reader.canSeek) {

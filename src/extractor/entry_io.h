@@ -64,8 +64,9 @@ struct EntryCounters {
 extern EntryCounters entryCounters;
 
 // Where a test or a fuzz harness watches the percentages: for each one shown, the count of
-// compressed bytes still to come and the count of bytes given to the output. Nothing of the
-// program reads it.
+// compressed bytes still to come and outputWriter.outputCount, which a decoder brings up to
+// date as each output block fills (the bytes of the block in progress it holds itself).
+// Nothing of the program reads it.
 struct ProgressWatch {
     std::vector<std::pair<int32_t, int32_t>>* points = nullptr;
 };

@@ -1,9 +1,8 @@
 // Field-by-field little-endian coding of the archive records.
 #include "shared/archive_records.h"
 
+#include <algorithm>
 #include <cstddef>
-
-namespace {
 
 uint16_t Get16(const uint8_t* at) {
     return static_cast<uint16_t>(at[0] | (at[1] << 8));
@@ -13,6 +12,12 @@ uint32_t Get32(const uint8_t* at) {
     return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
            (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
 }
+
+bool SignatureIs(const uint8_t* bytes, const std::array<uint8_t, 4>& signature) {
+    return std::equal(signature.begin(), signature.end(), bytes);
+}
+
+namespace {
 
 uint8_t* Put16(uint8_t* at, uint16_t value) {
     at[0] = static_cast<uint8_t>(value);

@@ -63,6 +63,11 @@ struct EndOfCentralDir {
     uint16_t commentLength = 0;
 };
 
+// Little-endian fields and signatures where they stand in a record's bytes.
+uint16_t Get16(const uint8_t* at);
+uint32_t Get32(const uint8_t* at);
+bool SignatureIs(const uint8_t* bytes, const std::array<uint8_t, 4>& signature);
+
 // The 26 bytes that follow a local header's signature.
 void DecodeLocalHeaderBody(const uint8_t* bytes, LocalFileHeader& header);
 void DecodeLocalHeader(const uint8_t* bytes, LocalFileHeader& header);      // all 30 bytes
