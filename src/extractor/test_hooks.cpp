@@ -26,7 +26,6 @@ void ResetExtractorState() {
     bitStream = {};
     unshrinkTables = {};
     unreduceTables = {};
-    reducedExpansion = {};
     unimplodeTables = {};
     window = {};
     decoderPaths = {};

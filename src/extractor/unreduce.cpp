@@ -8,9 +8,16 @@
 #include "extractor/window.h"
 
 UnreduceTables unreduceTables;
-ReducedExpansion reducedExpansion;
 
 namespace {
+
+// The DLE machine: state 0 plain bytes, 1 after a DLE, 2 waiting for the extra length byte,
+// 3 waiting for the low byte of the distance.
+struct ReducedExpansion {
+    uint8_t expandState = 0;   // 0..3; 0 as an entry's bytes begin
+    uint8_t matchByte = 0;     // the byte after the DLE; its high bits are the distance's
+    uint16_t matchLength = 0;  // the copy has matchLength + 3 bytes
+};
 
 constexpr uint16_t followerBlockSize = 256 * 2 + 256 * followerSetCapacity;
 static_assert(followerBlockSize == 8704);
@@ -258,6 +265,5 @@ void Unreduce() {
         output.EndElement();
     }
     output.Store();
-    reducedExpansion = expansion;
     bits.Store();
 }

@@ -24,15 +24,6 @@ struct UnreduceTables {
 };
 extern UnreduceTables unreduceTables;
 
-// The DLE machine: state 0 plain bytes, 1 after a DLE, 2 waiting for the extra length byte,
-// 3 waiting for the low byte of the distance.
-struct ReducedExpansion {
-    uint8_t expandState = 0;   // 0..3; 0 as an entry's bytes begin
-    uint8_t matchByte = 0;     // the byte after the DLE; its high bits are the distance's
-    uint16_t matchLength = 0;  // the copy has matchLength + 3 bytes
-};
-extern ReducedExpansion reducedExpansion;
-
 // The bits that index a set of n (1..32) followers: those of n - 1, at least 1.
 constexpr std::array<uint8_t, followerSetCapacity + 1> followerIndexWidths = [] {
     std::array<uint8_t, followerSetCapacity + 1> widths{};

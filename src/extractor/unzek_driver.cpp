@@ -27,6 +27,11 @@ bool IsRoot(const Text255& text) {
     return text.View() == "\\" || (text.length == 3 && text[1] == ':' && text[2] == '\\');
 }
 
+void WriteBanner() {
+    WriteConsole("\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n");
+    WriteConsole("Version " ZEK_VERSION " of 2026-12-22\r\n\r\n");
+}
+
 }  // namespace
 
 int RunUnzek(int argc, const char* const* argv) {
@@ -34,8 +39,7 @@ int RunUnzek(int argc, const char* const* argv) {
     uint16_t archiveWord = ParseOptions();
     // What the options add prints no banner: a listing or a test report stands alone.
     if (extractorSettings.mode == ExtractorMode::extract) {
-        WriteConsole("\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n");
-        WriteConsole("Version " ZEK_VERSION " of 2026-12-22\r\n\r\n");
+        WriteBanner();
     }
     ParseCommandLine(archiveWord);
     AllocateIoBuffers();
@@ -77,8 +81,7 @@ uint16_t ParseOptions() {
     }
     if (help) {
         settings.mode = ExtractorMode::extract;
-        WriteConsole("\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n");
-        WriteConsole("Version " ZEK_VERSION " of 2026-12-22\r\n\r\n");
+        WriteBanner();
         WriteUsage();
         WriteConsole("Options, before the archive's name:\r\n");
         WriteConsole("  -l, --list     list the entries: size, method, date, CRC-32, name\r\n");
@@ -166,8 +169,7 @@ void WriteUsage() {
 
 void ShowUsage() {
     if (extractorSettings.mode != ExtractorMode::extract) {
-        WriteConsole("\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n");
-        WriteConsole("Version " ZEK_VERSION " of 2026-12-22\r\n\r\n");
+        WriteBanner();
     }
     WriteUsage();
     ExitProgram(0);
