@@ -127,18 +127,6 @@ uint16_t RefuseReplacing(const struct stat& info) {
     return 0;
 }
 
-std::string DirectoryOf(const std::string& hostPath) {
-    size_t slash = hostPath.find_last_of('/');
-    return slash == std::string::npos ? std::string()
-           : slash == 0               ? std::string("/")
-                                      : hostPath.substr(0, slash);
-}
-
-std::string NameOf(const std::string& hostPath) {
-    size_t slash = hostPath.find_last_of('/');
-    return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-}
-
 // A name that appeared between the look and the create, or a link put in place of the
 // file meanwhile, is refused like a file that cannot be replaced.
 uint16_t CreateError(int error, const std::string& hostPath) {
@@ -212,7 +200,7 @@ uint16_t CreateFile(std::string_view path, FileHandle& handle) {
         return 31;
     }
     if (!present) {
-        NoteCreatedEntry(DirectoryOf(hostPath), NameOf(hostPath));
+        NoteCreatedEntry(HostDirectoryOf(hostPath), HostNameOf(hostPath));
     }
     handle = Register(descriptor, info);
     return 0;
@@ -234,8 +222,8 @@ uint16_t CreateReplacement(std::string_view path, FileHandle& handle) {
     if (pendingReplacement.handle != 0) {
         return 4;  // one replacement at a time
     }
-    std::string directory = DirectoryOf(hostPath);
-    std::string name = NameOf(hostPath);
+    std::string directory = HostDirectoryOf(hostPath);
+    std::string name = HostNameOf(hostPath);
     EndingSignalsHeld held;
     int descriptor = -1;
     std::string temporary;
@@ -465,7 +453,7 @@ uint16_t MakeDirectory(std::string_view path) {
     if (mkdir(hostPath.c_str(), 0777) != 0) {
         return errno == EEXIST ? 5 : CreateError(errno, hostPath);
     }
-    NoteCreatedEntry(DirectoryOf(hostPath), NameOf(hostPath));
+    NoteCreatedEntry(HostDirectoryOf(hostPath), HostNameOf(hostPath));
     return 0;
 }
 

@@ -152,6 +152,18 @@ std::string JoinHostPath(const std::string& directory, std::string_view name) {
     return directory + "/" + std::string(name);
 }
 
+std::string HostDirectoryOf(const std::string& hostPath) {
+    size_t slash = hostPath.find_last_of('/');
+    return slash == std::string::npos ? std::string()
+           : slash == 0               ? std::string("/")
+                                      : hostPath.substr(0, slash);
+}
+
+std::string HostNameOf(const std::string& hostPath) {
+    size_t slash = hostPath.find_last_of('/');
+    return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
 const char* DirectoryOrDot(const std::string& directory) {
     return directory.empty() ? "." : directory.c_str();
 }
@@ -360,17 +372,8 @@ uint16_t HostErrorToDos(int error, bool writing) {
 }
 
 uint16_t MissingPathError(const std::string& hostPath) {
-    std::string directory;
-    size_t slash = hostPath.find_last_of('/');
-    if (slash == std::string::npos) {
-        directory = ".";
-    } else if (slash == 0) {
-        directory = "/";
-    } else {
-        directory = hostPath.substr(0, slash);
-    }
     struct stat info {};
-    if (stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (stat(DirectoryOrDot(HostDirectoryOf(hostPath)), &info) == 0 && S_ISDIR(info.st_mode)) {
         return 2;
     }
     return 3;

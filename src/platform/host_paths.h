@@ -87,6 +87,10 @@ bool IsValidDosName(std::string_view upperName);
 
 std::string JoinHostPath(const std::string& directory, std::string_view name);
 const char* DirectoryOrDot(const std::string& directory);
+// A host path split at its last "/": the folder ("" for a bare name, "/" for the root) and
+// the name in it.
+std::string HostDirectoryOf(const std::string& hostPath);
+std::string HostNameOf(const std::string& hostPath);
 // The host name that a DOS component names in a host directory: the exact name, else the
 // first name equal but for the case of a-z, else the entry whose 8.3 name it is, else the
 // component as spelled.
