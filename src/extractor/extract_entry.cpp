@@ -127,18 +127,24 @@ void CheckCrc() {
 }
 
 // An entry whose data ended before it did is not intact, whatever its CRC-32 says.
-void CheckEntryComplete() {
-    const EntryCounters& counters = entryCounters;
+// Why an entry whose bytes all came out is still not intact, or "" when it is: its data were
+// cut short by the end of the archive, or they ended before its size.
+std::string WhyNotIntact() {
     const CurrentEntry& entry = currentEntry;
-    std::string path(counters.entryPath.View());
-    if (counters.dataCutShort) {
-        WriteDiagnostic("unzek: " + path +
-                        ": not intact: the archive ends inside its compressed data");
-        extractorStatus.entryFailed = true;
-    } else if (outputWriter.outputCount < entry.uncompressedSize) {
-        WriteDiagnostic("unzek: " + path + ": not intact: its data end after " +
-                        std::to_string(outputWriter.outputCount) + " of its " +
-                        std::to_string(entry.uncompressedSize) + " bytes");
+    if (entryCounters.dataCutShort) {
+        return "not intact: the archive ends inside its compressed data";
+    }
+    if (outputWriter.outputCount < entry.uncompressedSize) {
+        return "not intact: its data end after " + std::to_string(outputWriter.outputCount) +
+               " of its " + std::to_string(entry.uncompressedSize) + " bytes";
+    }
+    return {};
+}
+
+void CheckEntryComplete() {
+    std::string why = WhyNotIntact();
+    if (!why.empty()) {
+        WriteDiagnostic("unzek: " + std::string(entryCounters.entryPath.View()) + ": " + why);
         extractorStatus.entryFailed = true;
     }
 }
@@ -186,12 +192,8 @@ void TestWith(Method) {
         EndTestLine("fails CRC check!   Stored CRC = " + std::string(HexText(entry.crc32).View()) +
                         "   Calculated CRC = " + std::string(HexText(crc).View()),
                     false);
-    } else if (entryCounters.dataCutShort) {
-        EndTestLine("not intact: the archive ends inside its compressed data", false);
-    } else if (writer.outputCount < entry.uncompressedSize) {
-        EndTestLine("not intact: its data end after " + std::to_string(writer.outputCount) +
-                        " of its " + std::to_string(entry.uncompressedSize) + " bytes",
-                    false);
+    } else if (std::string why = WhyNotIntact(); !why.empty()) {
+        EndTestLine(why, false);
     } else {
         EndTestLine("OK", true);
     }
