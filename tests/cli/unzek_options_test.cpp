@@ -22,10 +22,6 @@ namespace {
 
 const std::string unzekPath = UNZEK_PATH;
 const std::string zekpakPath = ZEKPAK_PATH;
-const std::string usageText =
-    "Usage:  Unzek ZipFileName [OutPathSpec] [FileSpec [...]]\r\n\r\n"
-    "Optional file specifications may contain DOS \r\nwildcard characters.\r\n\r\n"
-    "If no filespecs are entered, *.* is assumed.\r\n\r\n";
 const std::string listHead =
     "    Length  Method              Size  Saved  Date        Time   CRC-32    Name\r\n"
     "----------  -------------  ----------  -----  ----------  -----  --------  ----\r\n";
@@ -141,8 +137,8 @@ TEST(UnzekOptions, HelpListsTheOptionsAndVersionIsOneLine) {
         "      --version  the version, one line\r\n"
         "With --list, --test or --dirs and no filespec, every entry is taken.\r\n";
     RunCases({
-        {"--help", {}, {"--help"}, unzekBanner + usageText + options, "", 0, {}, {}},
-        {"-h", {}, {"-h"}, unzekBanner + usageText + options, "", 0, {}, {}},
+        {"--help", {}, {"--help"}, unzekBanner + unzekUsage + options, "", 0, {}, {}},
+        {"-h", {}, {"-h"}, unzekBanner + unzekUsage + options, "", 0, {}, {}},
         {"--version", {}, {"--version"}, "unzek 1.0\n", "", 0, {}, {"--VERSION.ZEK"}},
         {"an unknown option",
          {},
@@ -155,7 +151,7 @@ TEST(UnzekOptions, HelpListsTheOptionsAndVersionIsOneLine) {
         {"an option and no archive",
          {},
          {"--list"},
-         unzekBanner + usageText,
+         unzekBanner + unzekUsage,
          "unzek: the archive's name is missing\n",
          0,
          {},

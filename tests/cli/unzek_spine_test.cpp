@@ -16,14 +16,6 @@
 namespace {
 
 const std::string unzekPath = UNZEK_PATH;
-const std::string usageText =
-    "Usage:  Unzek ZipFileName [OutPathSpec] [FileSpec [...]]\r\n"
-    "\r\n"
-    "Optional file specifications may contain DOS \r\n"
-    "wildcard characters.\r\n"
-    "\r\n"
-    "If no filespecs are entered, *.* is assumed.\r\n"
-    "\r\n";
 
 std::string Fatal(const std::string& message) {
     return "\r\n" + message + "\r\nReturning to DOS\r\n\r\n";
@@ -90,8 +82,8 @@ std::vector<SpineCase> SpineCases() {
     extra256.extra = std::string(256, 'x');
     const std::string endRecordOnly = ArchiveBuilder().Bytes();
     return {
-        {"no argument: the usage text", {}, {}, "", usageText, 0, {}, {}},
-        {"empty arguments are no arguments", {}, {"", ""}, "", usageText, 0, {}, {}},
+        {"no argument: the usage text", {}, {}, "", unzekUsage, 0, {}, {}},
+        {"empty arguments are no arguments", {}, {"", ""}, "", unzekUsage, 0, {}, {}},
         {"the archive does not exist", {}, {"ARC.ZEK"}, "", "File Not Found\r\n", 2, {}, {}},
         {"the archive's folder does not exist",
          {},

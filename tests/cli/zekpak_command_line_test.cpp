@@ -13,17 +13,6 @@
 namespace {
 
 const std::string zekpakPath = ZEKPAK_PATH;
-const std::string usage =
-    "ZEKPAK.Exe\r\n"
-    "   Usage:   Zekpak zipfilename [filespec [...]]\r\n"
-    "\r\n"
-    "   A filespec is defined as [d:][\\path\\]name\r\n"
-    "   where 'name' may contain DOS wildcard characters.\r\n"
-    "\r\n"
-    "   Multiple filespecs may be entered up to a maximum of 20.\r\n"
-    "\r\n"
-    "   If no filespecs are entered, *.* is assumed.\r\n"
-    "\r\n";
 
 std::string Halted(const std::string& message) {
     return "\r\n\r\nVoravi.Exe\r\n   Error: " + message + "\r\n   Program halted\r\n\r\n\r\n";
@@ -34,7 +23,7 @@ std::string Halted(const std::string& message) {
 TEST(ZekpakCommandLine, WithoutParametersShowsTheUsage) {
     TempDir dir;
     RunResult run = RunProgram(zekpakPath, {}, "", dir.Path());
-    EXPECT_EQ(run.output, zekpakBanner + usage);
+    EXPECT_EQ(run.output, zekpakBanner + zekpakUsage);
     EXPECT_EQ(run.exitCode, 255);
 }
 
@@ -44,7 +33,8 @@ TEST(ZekpakCommandLine, TwentyTwoParametersAreTooMany) {
     std::vector<std::string> args(22, "A.TXT");
     args[0] = "ARC";
     RunResult run = RunProgram(zekpakPath, args, "", dir.Path());
-    EXPECT_EQ(run.output, zekpakBanner + "Too many command line parameters entered!\r\n" + usage);
+    EXPECT_EQ(run.output,
+              zekpakBanner + "Too many command line parameters entered!\r\n" + zekpakUsage);
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_FALSE(dir.Exists("ARC.ZEK"));
 }

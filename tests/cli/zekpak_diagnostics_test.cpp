@@ -28,12 +28,6 @@ TEST(ZekpakDiagnostics, WhatTheDialogueDoesNotSayGoesToStandardError) {
     for (int i = 1; i <= 22; ++i) {
         many.push_back("F" + std::to_string(i) + ".*");
     }
-    const std::string usage =
-        "ZEKPAK.Exe\r\n   Usage:   Zekpak zipfilename [filespec [...]]\r\n\r\n"
-        "   A filespec is defined as [d:][\\path\\]name\r\n"
-        "   where 'name' may contain DOS wildcard characters.\r\n\r\n"
-        "   Multiple filespecs may be entered up to a maximum of 20.\r\n\r\n"
-        "   If no filespecs are entered, *.* is assumed.\r\n\r\n";
     const Case cases[] = {
         {"a filespec that finds no file",
          {"ARC", "*.TXT", "*.DOC"},
@@ -41,7 +35,7 @@ TEST(ZekpakDiagnostics, WhatTheDialogueDoesNotSayGoesToStandardError) {
          "zekpak: *.DOC: no file matches it\n",
          0},
         {"too many filespecs: the extra ones are named", many,
-         "Too many command line parameters entered!\r\n" + usage,
+         "Too many command line parameters entered!\r\n" + zekpakUsage,
          "zekpak: at most 20 filespecs are taken; these are too many: F21.* F22.*\n", 255},
         {"a file that does not open (2 GiB, too large to open) is named",
          {"ARC", "*.TXT", "HUGE.DAT"},
