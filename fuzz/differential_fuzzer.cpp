@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
 #include "extractor/stops.h"
 #include "extractor/test_hooks.h"
 #include "extractor_harness.h"

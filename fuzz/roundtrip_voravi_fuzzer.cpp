@@ -18,7 +18,7 @@
 #include "creator/stops.h"
 #include "creator/test_hooks.h"
 #include "creator/voravi.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
 #include "extractor/extract_entry.h"
 #include "extractor_harness.h"
 #include "harness.h"

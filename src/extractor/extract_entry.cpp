@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "extractor/archive_reader.h"
-#include "extractor/bit_stream.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/bit_stream.h"
+#include "extractor/decode/entry_io.h"
+#include "extractor/decode/method_table.h"
 #include "extractor/extractor_settings.h"
-#include "extractor/method_table.h"
 #include "extractor/output_name.h"
 #include "extractor/stops.h"
 #include "platform/console.h"

@@ -3,7 +3,7 @@
 
 #include "extractor/archive_reader.h"
 #include "extractor/archive_walk.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
 #include "extractor/extractor_settings.h"
 #include "extractor/stops.h"
 #include "platform/command_line.h"

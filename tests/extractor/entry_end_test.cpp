@@ -5,13 +5,13 @@
 #include <climits>
 
 #include "extractor/archive_reader.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
+#include "extractor/decode/unimplode.h"
+#include "extractor/decode/unreduce.h"
+#include "extractor/decode/unshrink.h"
 #include "extractor/extract_entry.h"
 #include "extractor/extractor_settings.h"
 #include "extractor/stops.h"
-#include "extractor/unimplode.h"
-#include "extractor/unreduce.h"
-#include "extractor/unshrink.h"
 #include "extractor/unzek_driver.h"
 #include "platform/test_hooks.h"
 #include "support/extractor_fixture.h"

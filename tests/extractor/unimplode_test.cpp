@@ -1,15 +1,15 @@
 // Unimplode: the Shannon-Fano trees, literals and copies, through the operations the driver
 // calls.
-#include "extractor/unimplode.h"
+#include "extractor/decode/unimplode.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
+#include "extractor/decode/window.h"
 #include "extractor/extract_entry.h"
-#include "extractor/window.h"
 #include "platform/test_hooks.h"
 #include "support/archive_builder.h"
 #include "support/expect_stop.h"

@@ -1,15 +1,15 @@
 // Unreduce: the follower sets, the DLE machine and the copies, through the operations the
 // driver calls.
-#include "extractor/unreduce.h"
+#include "extractor/decode/unreduce.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
+#include "extractor/decode/window.h"
 #include "extractor/extract_entry.h"
-#include "extractor/window.h"
 #include "platform/test_hooks.h"
 #include "support/archive_builder.h"
 #include "support/extractor_fixture.h"

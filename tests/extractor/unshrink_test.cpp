@@ -1,5 +1,5 @@
 // Unshrink on hand-made code streams.
-#include "extractor/unshrink.h"
+#include "extractor/decode/unshrink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The output area as window and output at once: bytes written out in blocks of 8192 as the
 // element that fills one ends, the history moved down after each span, and copies from the
 // window by any distance, before the entry's start too.
-#include "extractor/window.h"
+#include "extractor/decode/window.h"
 
 #include <gtest/gtest.h>
 

@@ -37,7 +37,7 @@ Graph ReadIncludeGraph(const fs::path& root) {
         std::ifstream in(entry.path());
         std::string line;
         while (std::getline(in, line)) {
-            // #include "extractor/unshrink.h": the quoted form names our own modules.
+            // #include "extractor/decode/unshrink.h": the quoted form names our own modules.
             size_t hash = line.find_first_not_of(" \t");
             if (hash == std::string::npos || line[hash] != '#') {
                 continue;

@@ -2,8 +2,8 @@
 #include "support/extractor_fixture.h"
 
 #include "extractor/archive_reader.h"
-#include "extractor/bit_stream.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/bit_stream.h"
+#include "extractor/decode/entry_io.h"
 #include "extractor/extract_entry.h"
 #include "extractor/extractor_settings.h"
 #include "extractor/stops.h"

@@ -1,12 +1,12 @@
 // The Unshrink tables and decoder.
-#include "extractor/unshrink.h"
+#include "extractor/decode/unshrink.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "extractor/bit_stream.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/bit_stream.h"
+#include "extractor/decode/entry_io.h"
 #include "extractor/stops.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"

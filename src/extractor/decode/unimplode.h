@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "extractor/bit_stream.h"
+#include "extractor/decode/bit_stream.h"
 #include "shared/mem_block.h"
 
 // A link is -1 (empty), a symbol (at or below the tree's limit), or the number of another

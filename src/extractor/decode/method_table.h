@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "extractor/imploded_readings.h"
-#include "extractor/stored_copy.h"
-#include "extractor/unimplode.h"
-#include "extractor/unreduce.h"
-#include "extractor/unshrink.h"
+#include "extractor/decode/imploded_readings.h"
+#include "extractor/decode/stored_copy.h"
+#include "extractor/decode/unimplode.h"
+#include "extractor/decode/unreduce.h"
+#include "extractor/decode/unshrink.h"
 
 struct StoredMethod {
     static constexpr uint16_t firstCode = 0;

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
 
 struct BitStream {
     bool restartPending = true;  // the next ReadBits fetches a fresh byte first

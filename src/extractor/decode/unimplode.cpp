@@ -1,12 +1,12 @@
 // The Unimplode tables, the Shannon-Fano trees and the decoder.
-#include "extractor/unimplode.h"
+#include "extractor/decode/unimplode.h"
 
 #include <array>
 #include <cstring>
 
 #include "extractor/archive_reader.h"
+#include "extractor/decode/window.h"
 #include "extractor/stops.h"
-#include "extractor/window.h"
 #include "platform/console.h"
 
 UnimplodeTables unimplodeTables;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
 #include "shared/mem_block.h"
 
 struct Window {

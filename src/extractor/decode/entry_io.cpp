@@ -1,5 +1,5 @@
 // The entry's compressed bytes and the output block.
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
 
 #include <cassert>
 #include <cstring>

@@ -1,10 +1,10 @@
 // The copy of a stored entry.
-#include "extractor/stored_copy.h"
+#include "extractor/decode/stored_copy.h"
 
 #include <algorithm>
 
 #include "extractor/archive_reader.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
 
 // Stored data go from the archive buffer to the output buffer a run at a time. A run ends
 // before the byte that shows the next percentage and where the archive buffer ends, so

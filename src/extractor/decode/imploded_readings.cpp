@@ -1,13 +1,13 @@
 // The readings of an imploded entry.
-#include "extractor/imploded_readings.h"
+#include "extractor/decode/imploded_readings.h"
 
 #include <string>
 
 #include "extractor/archive_reader.h"
-#include "extractor/bit_stream.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/bit_stream.h"
+#include "extractor/decode/entry_io.h"
+#include "extractor/decode/unimplode.h"
 #include "extractor/stops.h"
-#include "extractor/unimplode.h"
 #include "platform/diagnostics.h"
 #include "platform/dos_files.h"
 #include "platform/program_end.h"

@@ -1,11 +1,11 @@
 // The Unreduce tables, the DLE machine and the decoder.
-#include "extractor/unreduce.h"
+#include "extractor/decode/unreduce.h"
 
 #include <cstring>
 
 #include "extractor/archive_reader.h"
-#include "extractor/bit_stream.h"
-#include "extractor/window.h"
+#include "extractor/decode/bit_stream.h"
+#include "extractor/decode/window.h"
 
 UnreduceTables unreduceTables;
 
