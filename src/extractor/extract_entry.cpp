@@ -16,12 +16,15 @@
 #include "platform/dos_files.h"
 #include "platform/dos_search.h"
 #include "platform/keyboard.h"
+#include "shared/archive_records.h"
 
 TestSummary testSummary;
 
 namespace {
 
-constexpr uint16_t flagEncrypted = 0x0001;
+// Every attribute bit: hidden and system files, folders and volume labels are found as well
+// as normal files.
+constexpr uint8_t anyAttribute = 0x3F;
 
 void SkipEntryData() {
     SkipForward(currentEntry.compressedSize);
@@ -277,7 +280,7 @@ void ProcessSelectedEntry() {
     SearchRec search;
     // A link of that name, dangling or not, is an existing file too: the directory search
     // does not report a dangling one, and none is ever written through.
-    bool exists = FindFirst(path, 0x3F, search) == 0 || IsLink(path);
+    bool exists = FindFirst(path, anyAttribute, search) == 0 || IsLink(path);
     if (exists && !AskOverwrite()) {
         SkipEntryData();
         return;

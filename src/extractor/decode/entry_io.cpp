@@ -7,6 +7,7 @@
 #include "extractor/stops.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
+#include "shared/dos_result.h"
 #include "shared/filename.h"
 
 alignas(64) uint8_t outputArea[OutputAreaLayout::size];
@@ -94,7 +95,7 @@ void WriteBlock(uint32_t count) {
     uint16_t result = WriteFile(writer.outputFile, outputArea + writer.blockStart,
                                 static_cast<uint16_t>(count), written);
     if (result == 0 && written < count) {
-        result = 101;
+        result = dosDiskFull;
     }
     if (!ReportFileResult(result)) {
         ExitProgram(result);

@@ -147,8 +147,8 @@ bool ReadTree(ShannonFanoTree& tree) {
 bool AllocUnimplodeTables() {
     UnimplodeTables& tables = unimplodeTables;
     uint16_t flags = currentEntry.flags;
-    window.windowSize = (flags & 0x0002) != 0 ? 8192 : 4096;
-    tables.treeCount = (flags & 0x0004) != 0 ? 3 : 2;
+    window.windowSize = (flags & flagImplodeLargeWindow) != 0 ? 8192 : 4096;
+    tables.treeCount = (flags & flagImplodeLiteralTree) != 0 ? 3 : 2;
     tables.minMatch = tables.treeCount;
     tables.badCodeEndsReading = false;
     tables.readingFailed = false;

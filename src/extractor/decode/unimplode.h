@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "extractor/decode/bit_stream.h"
+#include "shared/archive_records.h"
 #include "shared/mem_block.h"
 
 // A link is -1 (empty), a symbol (at or below the tree's limit), or the number of another
@@ -56,7 +57,7 @@ extern UnimplodeTables unimplodeTables;
 // The shortest copy of the first implode writers, taken from the dictionary size (3 with the
 // 8K dictionary of flag bit 1, else 2); every later writer takes it from the tree count.
 constexpr uint8_t DictionaryMinMatch(uint16_t flags) {
-    return (flags & 0x0002) != 0 ? 3 : 2;
+    return (flags & flagImplodeLargeWindow) != 0 ? 3 : 2;
 }
 
 // windowSize from flag bit 1, treeCount and minMatch from flag bit 2; requests every block
