@@ -87,21 +87,20 @@ bool AskOverwrite() {
 // The method's tables are obtained before the output file is created, so that an entry that
 // cannot be decoded leaves no empty file behind and destroys none; they are given back here,
 // where they were obtained, whatever happened in between.
-template <typename Method>
-void ExtractWith(Method, std::string_view path) {
-    if (!Method::AllocTables()) {
-        Method::FreeTables();
-        SkipUndecodable(Method::noMemoryLine);
+void ExtractWith(const MethodRow& method, std::string_view path) {
+    if (!method.allocTables()) {
+        method.freeTables();
+        SkipUndecodable(method.noMemoryLine);
         return;
     }
     if (!CreateOutputFile()) {
-        Method::FreeTables();
+        method.freeTables();
         CouldNotOpen(path);
         return;
     }
     BeginExtractingLine();
-    ExtractEntry();
-    Method::FreeTables();
+    ExtractEntry(method);
+    method.freeTables();
     // The next header begins right after the entry's data, whatever the method took.
     if (entryCounters.remainingCompressed > 0) {
         SkipForward(entryCounters.remainingCompressed);
@@ -168,12 +167,11 @@ void EndTestLine(std::string_view outcome, bool intact) {
 }
 
 // The test of one entry of a known method, its tables obtained and given back here.
-template <typename Method>
-void TestWith(Method) {
-    if (!Method::AllocTables()) {
-        Method::FreeTables();
+void TestWith(const MethodRow& method) {
+    if (!method.allocTables()) {
+        method.freeTables();
         SkipEntryData();
-        EndTestLine("skipped: " + std::string(Method::noMemoryLine), false);
+        EndTestLine("skipped: " + std::string(method.noMemoryLine), false);
         return;
     }
     OutputWriter& writer = outputWriter;
@@ -181,8 +179,8 @@ void TestWith(Method) {
     ResetOutput();
     StartEntryData();
     RestartBitStream();
-    Method::Decode();
-    Method::FreeTables();
+    method.decode();
+    method.freeTables();
     FlushOutputBuffer();
     writer.discard = false;
     if (entryCounters.remainingCompressed > 0) {
@@ -241,10 +239,13 @@ void TestSelectedEntry() {
         EndTestLine("skipped: encrypted", false);
         return;
     }
-    if (!WithMethod(entry.method, [](auto method) { TestWith(method); })) {
+    const MethodRow* method = FindMethod(entry.method);
+    if (method == nullptr) {
         SkipEntryData();
         EndTestLine("skipped: unknown compression method " + std::to_string(entry.method), false);
+        return;
     }
+    TestWith(*method);
 }
 
 void EndTest() {
@@ -289,9 +290,12 @@ void ProcessSelectedEntry() {
         SkipUndecodable({});
         return;
     }
-    if (!WithMethod(entry.method, [&](auto method) { ExtractWith(method, path); })) {
+    const MethodRow* method = FindMethod(entry.method);
+    if (method == nullptr) {
         SkipUndecodable("Unknown compression method used on ");
+        return;
     }
+    ExtractWith(*method, path);
 }
 
 bool CreateOutputFile() {
@@ -302,10 +306,10 @@ bool CreateOutputFile() {
     return true;
 }
 
-void ExtractEntry() {
+void ExtractEntry(const MethodRow& method) {
     StartEntryData();
     RestartBitStream();
-    WithMethod(currentEntry.method, [](auto method) { decltype(method)::Decode(); });
+    method.decode();
     CheckCrc();
     CheckEntryComplete();
 }

@@ -4,6 +4,7 @@
 // covers is an unknown method.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -12,54 +13,34 @@
 #include "extractor/decode/unimplode.h"
 #include "extractor/decode/unreduce.h"
 #include "extractor/decode/unshrink.h"
+#include "shared/archive_records.h"
 
-struct StoredMethod {
-    static constexpr uint16_t firstCode = 0;
-    static constexpr uint16_t lastCode = 0;
-    static constexpr std::string_view noMemoryLine{};
-    static bool AllocTables() { return true; }
-    static void FreeTables() {}
-    static void Decode() { CopyStored(); }
+struct MethodRow {
+    uint16_t firstCode = 0;
+    uint16_t lastCode = 0;
+    std::string_view noMemoryLine;  // empty for a method without tables
+    bool (*allocTables)() = nullptr;
+    void (*freeTables)() = nullptr;
+    void (*decode)() = nullptr;  // the current entry, its tables held and its data started
 };
 
-struct ShrunkMethod {
-    static constexpr uint16_t firstCode = 1;
-    static constexpr uint16_t lastCode = 1;
-    static constexpr std::string_view noMemoryLine = "Not enough memory available to unshrink!";
-    static bool AllocTables() { return AllocUnshrinkTables(); }
-    static void FreeTables() { FreeUnshrinkTables(); }
-    static void Decode() { Unshrink(); }
-};
+constexpr std::array<MethodRow, 4> methodRows = {{
+    {methodStored, methodStored, {}, [] { return true; }, [] {}, CopyStored},
+    {methodShrunk, methodShrunk, "Not enough memory available to unshrink!", AllocUnshrinkTables,
+     FreeUnshrinkTables, Unshrink},
+    // Compression factor 1 to 4; the decoder takes it from the method.
+    {methodReducedFirst, methodReducedLast, "Not enough memory available to unreduce!",
+     AllocUnreduceTables, FreeUnreduceTables, Unreduce},
+    {methodImploded, methodImploded, "Not enough memory available to unimplode!",
+     AllocUnimplodeTables, FreeUnimplodeTables, DecodeImploded},
+}};
 
-// Compression factor 1 to 4; the decoder takes it from the method.
-struct ReducedMethod {
-    static constexpr uint16_t firstCode = 2;
-    static constexpr uint16_t lastCode = 5;
-    static constexpr std::string_view noMemoryLine = "Not enough memory available to unreduce!";
-    static bool AllocTables() { return AllocUnreduceTables(); }
-    static void FreeTables() { FreeUnreduceTables(); }
-    static void Decode() { Unreduce(); }
-};
-
-struct ImplodedMethod {
-    static constexpr uint16_t firstCode = 6;
-    static constexpr uint16_t lastCode = 6;
-    static constexpr std::string_view noMemoryLine = "Not enough memory available to unimplode!";
-    static bool AllocTables() { return AllocUnimplodeTables(); }
-    static void FreeTables() { FreeUnimplodeTables(); }
-    static void Decode() { DecodeImploded(); }
-};
-
-template <typename... Rows, typename Step>
-bool WithMethodRow(uint16_t method, Step& step) {
-    return (
-        (method >= Rows::firstCode && method <= Rows::lastCode ? (step(Rows{}), true) : false) ||
-        ...);
-}
-
-// Calls `step` with the row that covers `method` and returns true; false for an unknown
-// method.
-template <typename Step>
-bool WithMethod(uint16_t method, Step&& step) {
-    return WithMethodRow<StoredMethod, ShrunkMethod, ReducedMethod, ImplodedMethod>(method, step);
+// The row that covers `method`, or nullptr for an unknown method.
+constexpr const MethodRow* FindMethod(uint16_t method) {
+    for (const MethodRow& row : methodRows) {
+        if (method >= row.firstCode && method <= row.lastCode) {
+            return &row;
+        }
+    }
+    return nullptr;
 }
