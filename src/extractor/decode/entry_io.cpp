@@ -46,8 +46,7 @@ void ShowProgress() {
 
 void DrainCompressedCount() {
     EntryCounters& counters = entryCounters;
-    while (counters.nextProgressAt >= 1 &&
-           counters.nextProgressAt <= counters.remainingCompressed) {
+    while (FigureAhead()) {
         counters.remainingCompressed = counters.nextProgressAt;
         ShowProgress();
     }

@@ -55,8 +55,10 @@ extern OutputWriter outputWriter;
 struct EntryCounters {
     int32_t remainingCompressed = 0;  // compressed bytes not yet delivered
     int32_t progressUnit = 1;         // compressedSize div 10, at least 1
-    // The next value of remainingCompressed that is a multiple of progressUnit: the
-    // percentage costs one compare per byte.
+    // The next value of remainingCompressed that is a multiple of progressUnit: the byte
+    // delivered while remainingCompressed equals it shows the next percentage, so that a
+    // percentage costs one compare per byte. At most remainingCompressed; below 1 once no
+    // percentage is left to show.
     int32_t nextProgressAt = 0;
     bool dataCutShort = false;  // the archive ended before the entry's compressed bytes did
     Text255 entryPath;          // outputPath followed by entryName
@@ -80,6 +82,42 @@ void ShowProgress();
 // The rest of an entry whose archive has ended: nothing is read or written for it, but its
 // count runs down with the percentages it shows, as if each missing byte had been delivered.
 void DrainCompressedCount();
+
+// Whether a percentage is still to be shown for the entry: the byte delivered while
+// remainingCompressed equals nextProgressAt is still to come.
+inline bool FigureAhead() {
+    const EntryCounters& counters = entryCounters;
+    return counters.nextProgressAt >= 1 && counters.nextProgressAt <= counters.remainingCompressed;
+}
+// How many of the entry's compressed bytes still come before the one that shows the next
+// percentage; all that are left when none is to be shown.
+inline int32_t BytesBeforeNextFigure() {
+    const EntryCounters& counters = entryCounters;
+    return counters.remainingCompressed - (FigureAhead() ? counters.nextProgressAt : 0);
+}
+
+// The entry's compressed bytes that may be taken at once, straight from the archive buffer
+// (zlib's next_in and avail_in): from the next byte GetCompressedByte would deliver up to,
+// not including, the first of the end of the buffer, the end of the entry's data and the
+// byte that shows the next percentage. That byte and everything past the buffer come through
+// GetCompressedByte. Bytes taken here are delivered with ConsumeEntryBytes.
+struct EntryBytes {
+    const uint8_t* next = nullptr;
+    uint32_t count = 0;
+};
+inline EntryBytes AvailableEntryBytes() {
+    const ArchiveReader& reader = archiveReader;
+    int32_t inBuffer = int32_t{reader.inputCount} - reader.inputPos + 1;
+    int32_t beforeFigure = BytesBeforeNextFigure();
+    int32_t count = beforeFigure < inBuffer ? beforeFigure : inBuffer;
+    return {reader.inputBuffer + reader.inputPos - 1, count > 0 ? static_cast<uint32_t>(count) : 0};
+}
+// The first n (at most AvailableEntryBytes().count) of those bytes are delivered, as if
+// GetCompressedByte had delivered each.
+inline void ConsumeEntryBytes(uint32_t n) {
+    archiveReader.inputPos = static_cast<uint16_t>(archiveReader.inputPos + n);
+    entryCounters.remainingCompressed -= static_cast<int32_t>(n);
+}
 
 // The entry's next compressed byte, or -1 once compressedSize bytes were delivered (a byte
 // past the end of the archive is -1 too and still counts).

@@ -257,6 +257,12 @@ void FillTable(const ShannonFanoTree& tree, DecodeTable& table) {
     }
 }
 
+// The widest element the fast path decodes from one refill: a copy's flag bit, 7 low bits of
+// its distance, a distance code and a length code of at most tableBits each, and the extra
+// length byte.
+constexpr uint32_t widestImplodeElement = 1 + 7 + tableBits + tableBits + 8;
+static_assert(widestImplodeElement < FastBits::refillBits, "one element between two refills");
+
 struct ImplodeShape {
     bool literalsCoded;
     uint32_t lowBits;  // raw low bits of a distance: 7 with the 8K dictionary, else 6
@@ -270,15 +276,11 @@ struct ImplodeShape {
 // exact path. One instance per variant, so that its masks and shifts are constants.
 template <bool literalsCoded, uint32_t lowBits>
 void RunFastElements(BitCursor& bits, WindowCursor& window, const ImplodeShape& shape) {
-    const uint8_t* limit = FastBits::Limit();
-    const ArchiveReader& reader = archiveReader;
-    if (limit - (reader.inputBuffer + reader.inputPos - 1) < 24 || bits.count == 0) {
+    EntryBytes input = AvailableEntryBytes();
+    if (!FastBits::CanEnter(bits, input)) {
         return;
     }
-    // The last byte loaded by a refill is at most 8 on; a refill before it may be left
-    // whole for the exact reader.
-    const uint8_t* stop = limit - 16;
-    FastBits fast = FastBits::Enter(bits);
+    FastBits fast = FastBits::Enter(bits, input);
     OutputCursor output = window.output;
     uint8_t* started = output.out;
     int64_t budget = int64_t{shape.size} - output.Count();
@@ -286,7 +288,7 @@ void RunFastElements(BitCursor& bits, WindowCursor& window, const ImplodeShape& 
     const uint16_t* length = implodeTables.length.entries.data();
     const uint16_t* distance = implodeTables.distance.entries.data();
     constexpr uint32_t mask = (1u << tableBits) - 1;
-    while (fast.next <= stop && output.out - started < budget) {
+    while (fast.CanRefill() && output.out - started < budget) {
         fast.Refill();
         uint64_t b = fast.bits;
         if ((b & 1) != 0) {

@@ -90,21 +90,26 @@ struct FastSet {
 };
 std::array<FastSet, 256> fastSets;
 
+// The fast path decodes this many bytes from one refill; a byte takes at most a flag bit and
+// 8 plain bits (an index into a set takes a flag bit and at most 5).
+constexpr uint32_t fastBytesPerRefill = 6;
+constexpr uint32_t widestReducedByte = 1 + 8;
+static_assert(fastBytesPerRefill * widestReducedByte < FastBits::refillBits,
+              "the bytes decoded between two refills");
+
 // Bytes on the fast path while it may run, from the exact state and back to it, the DLE
 // machine's state held in `expansion`; no byte is ever left half read. One instance per
 // compression factor, so that its mask and shift are constants.
 template <uint8_t compressionFactor>
 void RunFastBytes(BitCursor& bits, WindowCursor& window, ReducedExpansion& expansion, uint8_t& last,
                   int32_t size) {
-    const uint8_t* limit = FastBits::Limit();
-    const ArchiveReader& reader = archiveReader;
-    if (limit - (reader.inputBuffer + reader.inputPos - 1) < 24 || bits.count == 0) {
+    EntryBytes input = AvailableEntryBytes();
+    if (!FastBits::CanEnter(bits, input)) {
         return;
     }
-    const uint8_t* stop = limit - 16;
     constexpr uint32_t lengthMask = lengthMasks[compressionFactor];
     constexpr uint32_t distanceShift = 8u - compressionFactor;
-    FastBits fast = FastBits::Enter(bits);
+    FastBits fast = FastBits::Enter(bits, input);
     OutputCursor output = window.output;
     uint32_t state = expansion.expandState;
     uint32_t matchByte = expansion.matchByte;
@@ -118,10 +123,9 @@ void RunFastBytes(BitCursor& bits, WindowCursor& window, ReducedExpansion& expan
         }
         uint8_t* end = output.out + (toSize < outputBlockSize ? toSize : int64_t{outputBlockSize});
         uint8_t* outLimit = end < output.blockEnd ? end : output.blockEnd;
-        while (fast.next <= stop && output.out < outLimit) {
+        while (fast.CanRefill() && output.out < outLimit) {
             fast.Refill();
-            // Up to six bytes of at most 9 bits from one refill of 56 or more.
-            for (int i = 0; i < 6 && output.out < outLimit; ++i) {
+            for (uint32_t i = 0; i < fastBytesPerRefill && output.out < outLimit; ++i) {
                 // Both bytes are read and one is chosen. The compiler branches on the flag bit
                 // here; a select by masks was measured slower on factor 4, where the flags are
                 // well predicted, and faster only on factor 1.

@@ -194,25 +194,29 @@ struct ShrinkState {
     uint8_t first = 0;     // the first byte of its string
 };
 
+// The widest code the fast path reads. A code of 13 bits is at most 8191, so it indexes the
+// tables without a check; a wider one can name a code beyond them, which only the exact path
+// checks. The encoder never widens past 13 bits, so wider codes are only ever corrupt data.
+constexpr uint32_t fastCodeWidth = 13;
+static_assert((1u << fastCodeWidth) <= codeCount, "a code read on the fast path is in the tables");
+static_assert(fastCodeWidth < FastBits::refillBits, "one code between two refills");
+
 // Data codes on the fast path while it may run, from the exact state and back to it: the
 // control code, a code whose string is not in the history, and anything invalid are left
 // for the exact path.
 void RunFastCodes(BitCursor& bits, ShrinkState& state) {
-    const uint8_t* limit = FastBits::Limit();
-    const ArchiveReader& reader = archiveReader;
-    if (limit - (reader.inputBuffer + reader.inputPos - 1) < 24 || bits.count == 0 ||
-        state.width > 13) {
+    EntryBytes input = AvailableEntryBytes();
+    if (state.width > fastCodeWidth || !FastBits::CanEnter(bits, input)) {
         return;
     }
-    const uint8_t* stop = limit - 16;
     const int16_t* const parentCode = unshrinkTables.nodes.parentCode;
     StringPlaces& places = stringPlaces;
     const uint32_t width = state.width;
     int16_t previous = state.previous;
     uint8_t first = state.first;
-    FastBits fast = FastBits::Enter(bits);
+    FastBits fast = FastBits::Enter(bits, input);
     OutputCursor output = OutputCursor::Load();
-    while (fast.next <= stop) {
+    while (fast.CanRefill()) {
         fast.Refill();
         uint32_t code = fast.Peek(width);
         if (code == controlCode) {
