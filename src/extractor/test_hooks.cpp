@@ -25,6 +25,7 @@ void ResetExtractorState() {
     entryCounters = {};
     bitStream = {};
     unshrinkTables = {};
+    unshrinkStringPlaces = {};
     unreduceTables = {};
     unimplodeTables = {};
     window = {};
