@@ -28,6 +28,7 @@ void ResetExtractorState() {
     unshrinkStringPlaces = {};
     unreduceTables = {};
     unimplodeTables = {};
+    unimplodeLookup = {};
     window = {};
     decoderPaths = {};
     progressWatch = {};

@@ -176,7 +176,7 @@ void ShowUsage() {
 }
 
 void AllocateIoBuffers() {
-    uint16_t outputResult = AllocBlock(outputWriter.outputBuffer, 8192);
+    uint16_t outputResult = ReserveArena(outputWriter.reservedBlock, outputBlockSize);
     uint16_t inputResult = AllocBlock(archiveReader.inputBuffer, 8192);
     if (outputResult != 0 || inputResult != 0) {
         FatalError("Not enough memory available to allocate I/O buffers!");

@@ -13,7 +13,7 @@ namespace {
 
 void ObtainWindow(uint16_t size) {
     window.windowSize = size;
-    ASSERT_EQ(AllocBlock(window.window, size), 0);
+    ASSERT_EQ(ReserveArena(window.reservedBlock, size), 0);
 }
 
 // Writes `count` bytes of a fixed pattern through the cursor, an element each, and returns

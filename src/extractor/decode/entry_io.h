@@ -22,8 +22,8 @@ constexpr uint16_t outputBlockSize = 8192;  // the output file is written in blo
 // bytes already written out, as far back as the method's copies reach, then the bytes of the
 // block not yet written. A copy from the history is then one move of memory, whatever the
 // distance. The area moves its history down only after a span of 64 KiB has been written out.
-// The 8192-byte block that the arena gives for the output is still obtained for the whole
-// run, so that memory runs out where it always did, but holds nothing.
+// The 8192-byte block of the output is still reserved in the arena for the whole run, so that
+// memory runs out where it always did, but holds nothing.
 struct OutputAreaLayout {
     static constexpr uint32_t historyLimit = 65536;  // the most history a method keeps
     static constexpr uint32_t span = 65536;          // written out between two moves
@@ -34,8 +34,8 @@ extern uint8_t outputArea[OutputAreaLayout::size];
 
 struct OutputWriter {
     FileHandle outputFile = 0;
-    bool discard = false;             // a test: blocks are checked, never written
-    MemBlock outputBuffer = nullptr;  // 8192 bytes from the arena, for the whole run (unused)
+    bool discard = false;              // a test: blocks are checked, never written
+    MemBlock reservedBlock = nullptr;  // the output block's 8192 bytes in the arena (ReserveArena)
     // Indexes into outputArea. Between two elements of a decoder pos - blockStart is below
     // 8192: each full block is written out as soon as the element that fills it is complete.
     uint32_t pos = OutputAreaLayout::historyLimit;         // the next free byte

@@ -32,7 +32,7 @@ constexpr std::array<MethodRow, 4> methodRows = {{
     {methodReducedFirst, methodReducedLast, "Not enough memory available to unreduce!",
      AllocUnreduceTables, FreeUnreduceTables, Unreduce},
     {methodImploded, methodImploded, "Not enough memory available to unimplode!",
-     AllocUnimplodeTables, FreeUnimplodeTables, DecodeImploded},
+     AllocUnimplodeTables, FreeUnimplodeTables, Unimplode},
 }};
 
 // The row that covers `method`, or nullptr for an unknown method.

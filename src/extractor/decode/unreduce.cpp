@@ -1,8 +1,6 @@
 // The Unreduce tables, the DLE machine and the decoder.
 #include "extractor/decode/unreduce.h"
 
-#include <cstring>
-
 #include "extractor/archive_reader.h"
 #include "extractor/decode/bit_stream.h"
 #include "extractor/decode/window.h"
@@ -11,14 +9,6 @@ UnreduceTables unreduceTables;
 
 namespace {
 
-// The DLE machine: state 0 plain bytes, 1 after a DLE, 2 waiting for the extra length byte,
-// 3 waiting for the low byte of the distance.
-struct ReducedExpansion {
-    uint8_t expandState = 0;   // 0..3; 0 as an entry's bytes begin
-    uint8_t matchByte = 0;     // the byte after the DLE; its high bits are the distance's
-    uint16_t matchLength = 0;  // the copy has matchLength + 3 bytes
-};
-
 constexpr uint16_t followerBlockSize = 256 * 2 + 256 * followerSetCapacity;
 static_assert(followerBlockSize == 8704);
 
@@ -26,36 +16,29 @@ static_assert(followerBlockSize == 8704);
 // the bits above them are the high bits of the distance.
 constexpr std::array<uint8_t, 5> lengthMasks = {0, 0x7F, 0x3F, 0x1F, 0x0F};
 
-// The next byte of the DLE machine's input: plain 8 bits when the set of `last` is empty or
-// the flag bit is 1, else an index into it; -1 once the data end before the byte is whole.
-// `indexWidths[s]` is the index width of set s, 0 for an empty set: one load, where count
-// and width would be two on the chain from each byte to the next.
-inline int16_t ReadReducedByte(BitCursor& bits, const FollowerSets& sets,
-                               const std::array<uint8_t, 256>& indexWidths, uint8_t last) {
-    uint8_t width = indexWidths[last];
-    // A flag that cannot be read reads as 1; the byte after it then cannot be read either.
-    bool plain = width == 0 || bits.ReadOne() != 0;
-    // One read of either width, and a choice without a branch: the flag bit is as good as
-    // random, so a branch on it would be mispredicted half the time.
-    int16_t value = bits.ReadShort(plain ? uint8_t{8} : width);
-    // An index at or past the followers read (a count that is not a power of two) finds a
-    // cleared place of the set, so it yields 0.
-    uint8_t follower =
-        sets.followers[followerSetCapacity * last + (value & (followerSetCapacity - 1))];
-    return value < 0 ? int16_t{-1} : (plain ? value : int16_t{follower});
-}
+// The DLE machine: state 0 plain bytes, 1 after a DLE, 2 waiting for the extra length byte,
+// 3 waiting for the low byte of the distance. Held in locals by the loops that run it.
+struct ReducedExpansion {
+    uint32_t expandState = 0;  // 0..3; 0 as an entry's bytes begin
+    uint32_t matchByte = 0;    // the byte after the DLE; its high bits are the distance's
+    uint32_t matchLength = 0;  // the copy has matchLength + 3 bytes
+};
 
-// `expansion` is the machine's state, held in locals by the caller.
-inline void ExpandReducedByte(ReducedExpansion& expansion, WindowCursor& output, uint8_t x,
-                              uint8_t compressionFactor) {
-    uint8_t lengthMask = lengthMasks[compressionFactor];
+// One byte x through the DLE machine of the factor whose length mask and distance shift are
+// given: a plain byte goes to `output` with Put, a copy with Copy(distance, length), complete
+// in itself (even past uncompressedSize). Both the exact and the fast loop run it, each with
+// its own output.
+template <typename Output>
+inline void ExpandReducedByte(ReducedExpansion& expansion, Output& output, uint32_t x,
+                              uint32_t lengthMask, uint32_t distanceShift) {
+    // Most bytes are plain: one test for them before the machine's states.
+    if (expansion.expandState == 0 && x != reducedDle) [[likely]] {
+        output.Put(static_cast<uint8_t>(x));
+        return;
+    }
     switch (expansion.expandState) {
         case 0:
-            if (x == reducedDle) {
-                expansion.expandState = 1;
-            } else {
-                output.Put(x);
-            }
+            expansion.expandState = 1;
             break;
         case 1:
             if (x == 0) {
@@ -68,27 +51,39 @@ inline void ExpandReducedByte(ReducedExpansion& expansion, WindowCursor& output,
             }
             break;
         case 2:
-            expansion.matchLength = static_cast<uint16_t>(expansion.matchLength + x);
+            expansion.matchLength += x;
             expansion.expandState = 3;
             break;
         default: {
-            // 1..4096 back; the whole copy is written even past uncompressedSize.
-            uint16_t distance = static_cast<uint16_t>(
-                (expansion.matchByte >> (8 - compressionFactor)) * 256 + x + 1);
-            output.Copy(distance, expansion.matchLength + 3u);
+            // 1..4096 back.
+            uint32_t distance = (expansion.matchByte >> distanceShift) * 256 + x + 1;
+            output.Copy(distance, expansion.matchLength + 3);
             expansion.expandState = 0;
             break;
         }
     }
 }
 
-// The followers and index width of each set in one place, for the fast path: both are on the
-// chain from one byte to the next.
-struct FastSet {
-    uint8_t width = 0;  // the index width, 0 for an empty set
-    std::array<uint8_t, followerSetCapacity> followers{};
+// The next byte of the DLE machine's input: plain 8 bits when `set` is empty or the flag bit
+// is 1, else an index into it; -1 once the data end before the byte is whole. A flag that
+// cannot be read reads as 1; the byte after it then cannot be read either.
+int16_t ReadReducedByte(BitCursor& bits, const FollowerSet& set) {
+    if (set.indexWidth != 0 && bits.ReadOne() == 0) {
+        int16_t index = bits.ReadShort(set.indexWidth);
+        return index < 0 ? int16_t{-1} : int16_t{set.followers[static_cast<uint16_t>(index)]};
+    }
+    return bits.ReadShort(8);
+}
+
+// The output of the fast loop: bytes straight into the area, copies by CopyFromHistory.
+struct FastReducedOutput {
+    uint8_t*& out;
+    void Put(uint8_t b) { *out++ = b; }
+    void Copy(uint32_t distance, uint32_t length) {
+        CopyFromHistory(out, distance, length);
+        out += length;
+    }
 };
-std::array<FastSet, 256> fastSets;
 
 // The fast path decodes this many bytes from one refill; a byte takes at most a flag bit and
 // 8 plain bits (an index into a set takes a flag bit and at most 5).
@@ -101,7 +96,7 @@ static_assert(fastBytesPerRefill * widestReducedByte < FastBits::refillBits,
 // machine's state held in `expansion`; no byte is ever left half read. One instance per
 // compression factor, so that its mask and shift are constants.
 template <uint8_t compressionFactor>
-void RunFastBytes(BitCursor& bits, WindowCursor& window, ReducedExpansion& expansion, uint8_t& last,
+void RunFastBytes(BitCursor& bits, WindowCursor& cursor, ReducedExpansion& expansion, uint8_t& last,
                   int32_t size) {
     EntryBytes input = AvailableEntryBytes();
     if (!FastBits::CanEnter(bits, input)) {
@@ -109,11 +104,10 @@ void RunFastBytes(BitCursor& bits, WindowCursor& window, ReducedExpansion& expan
     }
     constexpr uint32_t lengthMask = lengthMasks[compressionFactor];
     constexpr uint32_t distanceShift = 8u - compressionFactor;
+    const FollowerSet* const sets = unreduceTables.followerSets.data();
     FastBits fast = FastBits::Enter(bits, input);
-    OutputCursor output = window.output;
-    uint32_t state = expansion.expandState;
-    uint32_t matchByte = expansion.matchByte;
-    uint32_t matchLength = expansion.matchLength;
+    OutputCursor output = cursor.output;
+    ReducedExpansion machine = expansion;
     uint32_t previous = last;
     for (;;) {
         // One compare a byte for both ends: the block that fills and uncompressedSize.
@@ -123,15 +117,16 @@ void RunFastBytes(BitCursor& bits, WindowCursor& window, ReducedExpansion& expan
         }
         uint8_t* end = output.out + (toSize < outputBlockSize ? toSize : int64_t{outputBlockSize});
         uint8_t* outLimit = end < output.blockEnd ? end : output.blockEnd;
+        FastReducedOutput put{output.out};
         while (fast.CanRefill() && output.out < outLimit) {
             fast.Refill();
             for (uint32_t i = 0; i < fastBytesPerRefill && output.out < outLimit; ++i) {
                 // Both bytes are read and one is chosen. The compiler branches on the flag bit
                 // here; a select by masks was measured slower on factor 4, where the flags are
                 // well predicted, and faster only on factor 1.
-                const FastSet& set = fastSets[previous];
+                const FollowerSet& set = sets[previous];
                 uint32_t b = static_cast<uint32_t>(fast.bits);
-                uint32_t width = set.width;
+                uint32_t width = set.indexWidth;
                 uint32_t hasSet = width != 0 ? 1u : 0u;
                 uint32_t plain = (b & hasSet) != 0 || hasSet == 0 ? 1u : 0u;
                 uint32_t plainByte = (b >> hasSet) & 0xFF;
@@ -139,36 +134,7 @@ void RunFastBytes(BitCursor& bits, WindowCursor& window, ReducedExpansion& expan
                 uint32_t x = plain != 0 ? plainByte : follower;
                 fast.Skip(plain != 0 ? 8 + hasSet : 1 + width);
                 previous = x;
-                if (state == 0 && x != reducedDle) [[likely]] {
-                    *output.out++ = static_cast<uint8_t>(x);
-                    continue;
-                }
-                switch (state) {
-                    case 0:
-                        state = 1;
-                        break;
-                    case 1:
-                        if (x == 0) {
-                            *output.out++ = reducedDle;
-                            state = 0;
-                        } else {
-                            matchByte = x;
-                            matchLength = x & lengthMask;
-                            state = matchLength == lengthMask ? 2 : 3;
-                        }
-                        break;
-                    case 2:
-                        matchLength += x;
-                        state = 3;
-                        break;
-                    default: {
-                        uint32_t distance = (matchByte >> distanceShift) * 256 + x + 1;
-                        CopyFromHistory(output.out, distance, matchLength + 3);
-                        output.out += matchLength + 3;
-                        state = 0;
-                        break;
-                    }
-                }
+                ExpandReducedByte(machine, put, x, lengthMask, distanceShift);
             }
         }
         if (output.out < outLimit) {
@@ -177,10 +143,8 @@ void RunFastBytes(BitCursor& bits, WindowCursor& window, ReducedExpansion& expan
         output.EndElement();
     }
     fast.Leave(bits);
-    window.output = output;
-    expansion.expandState = static_cast<uint8_t>(state);
-    expansion.matchByte = static_cast<uint8_t>(matchByte);
-    expansion.matchLength = static_cast<uint16_t>(matchLength);
+    cursor.output = output;
+    expansion = machine;
     last = static_cast<uint8_t>(previous);
 }
 
@@ -188,24 +152,21 @@ void RunFastBytes(BitCursor& bits, WindowCursor& window, ReducedExpansion& expan
 
 bool AllocUnreduceTables() {
     UnreduceTables& tables = unreduceTables;
-    if (AllocBlock(tables.followerBlock, followerBlockSize) != 0) {
+    if (ReserveArena(tables.reservedBlock, followerBlockSize) != 0) {
         return false;
     }
-    std::memset(tables.followerBlock, 0, followerBlockSize);
-    tables.followerSets.followerCount = reinterpret_cast<uint16_t*>(tables.followerBlock);
-    tables.followerSets.followers = tables.followerBlock + 256 * 2;
+    tables.followerSets.fill({});
     window.windowSize = 4096;
-    return AllocBlock(window.window, window.windowSize) == 0;
+    return ReserveArena(window.reservedBlock, window.windowSize) == 0;
 }
 
 void FreeUnreduceTables() {
-    FreeBlock(unreduceTables.followerBlock);
-    unreduceTables = {};
-    FreeBlock(window.window);
+    FreeBlock(unreduceTables.reservedBlock);
+    FreeBlock(window.reservedBlock);
 }
 
 void Unreduce() {
-    const FollowerSets& sets = unreduceTables.followerSets;
+    std::array<FollowerSet, 256>& sets = unreduceTables.followerSets;
     // Sets are sent from byte 255 down to 0; a count is 6 bits, its followers 8 bits each.
     // Data that end among them end the entry before a byte is written.
     for (int s = 255; s >= 0; --s) {
@@ -213,7 +174,7 @@ void Unreduce() {
         if (n < 0) {
             return;
         }
-        uint16_t offset = static_cast<uint16_t>(followerSetCapacity * s);
+        FollowerSet& set = sets[static_cast<size_t>(s)];
         for (int16_t i = 0; i < n; ++i) {
             int16_t follower = ReadBits(8);
             if (follower < 0) {
@@ -222,32 +183,22 @@ void Unreduce() {
             // Counts above 32 (corrupt data) still use up their bytes; only the first 32 fit
             // the set.
             if (i < followerSetCapacity) {
-                sets.followers[offset + i] = static_cast<uint8_t>(follower);
+                set.followers[static_cast<uint16_t>(i)] = static_cast<uint8_t>(follower);
             }
         }
-        sets.followerCount[s] =
-            static_cast<uint16_t>(n < followerSetCapacity ? n : followerSetCapacity);
+        uint16_t count = static_cast<uint16_t>(n < followerSetCapacity ? n : followerSetCapacity);
+        set.indexWidth = count == 0 ? uint8_t{0} : FollowerIndexWidth(count);
     }
     ResetWindow();
     uint8_t compressionFactor = static_cast<uint8_t>(currentEntry.method - 1);
+    const uint32_t lengthMask = lengthMasks[compressionFactor];
+    const uint32_t distanceShift = 8u - compressionFactor;
     const int32_t size = currentEntry.uncompressedSize;
-    // The byte that enters the machine, not the bytes it writes, selects the next set.
-    std::array<uint8_t, 256> indexWidths{};
-    for (size_t set = 0; set < indexWidths.size(); ++set) {
-        uint16_t count = sets.followerCount[set];
-        indexWidths[set] = count == 0 ? uint8_t{0} : FollowerIndexWidth(count);
-    }
     const bool fast = decoderPaths.fast;
-    if (fast) {
-        for (size_t set = 0; set < fastSets.size(); ++set) {
-            fastSets[set].width = indexWidths[set];
-            std::memcpy(fastSets[set].followers.data(), sets.followers + followerSetCapacity * set,
-                        followerSetCapacity);
-        }
-    }
     constexpr std::array runFastOfFactor = {RunFastBytes<1>, RunFastBytes<2>, RunFastBytes<3>,
                                             RunFastBytes<4>};
     const auto runFast = runFastOfFactor[compressionFactor - 1];
+    // The byte that enters the machine, not the bytes it writes, selects the next set.
     uint8_t last = 0;
     BitCursor bits = BitCursor::Load();
     ReducedExpansion expansion{};  // no DLE sequence open as the bytes begin
@@ -260,12 +211,12 @@ void Unreduce() {
                 break;
             }
         }
-        int16_t x = ReadReducedByte(bits, sets, indexWidths, last);
+        int16_t x = ReadReducedByte(bits, sets[last]);
         if (x < 0) {
             break;
         }
         last = static_cast<uint8_t>(x);
-        ExpandReducedByte(expansion, output, last, compressionFactor);
+        ExpandReducedByte(expansion, output, last, lengthMask, distanceShift);
         output.EndElement();
     }
     output.Store();
