@@ -195,15 +195,7 @@ struct OutputCursor {
     // Bytes from elsewhere than the area; at most one element's room (OutputAreaLayout::slack
     // less what is pending) unless EndElement follows each piece.
     void Append(const uint8_t* bytes, size_t n) {
-        // Most strings are short, and their bytes were stored one at a time just before: a
-        // wide load of them would wait for those stores, so short ones go byte by byte.
-        if (n <= 32) {
-            for (size_t i = 0; i < n; ++i) {
-                out[i] = bytes[i];
-            }
-        } else {
-            std::memcpy(out, bytes, n);
-        }
+        std::memcpy(out, bytes, n);
         out += n;
     }
 };

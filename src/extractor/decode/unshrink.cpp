@@ -160,11 +160,12 @@ namespace {
 // The fast path's bookkeeping of the string places, which the exact path also keeps while
 // the fast path is on, so that the two can take turns.
 
-// The places of a new entry: no code above the single bytes has one.
+// The places of a new entry: no code above the single bytes has one. Until the entry ends,
+// any code may get one.
 void StartStringPlaces() {
     UnshrinkStringPlaces& places = unshrinkStringPlaces;
     std::fill(places.length.begin() + firstFreeCode, places.length.begin() + places.highest + 1, 0);
-    places.highest = 256;
+    places.highest = codeCount - 1;
 }
 
 // A new code's string is its parent's followed by the first byte of the string written after
@@ -173,7 +174,15 @@ inline void LearnPlace(UnshrinkStringPlaces& places, uint16_t code, int16_t pare
     uint16_t parentLength = places.length[static_cast<uint16_t>(parent)];
     places.length[code] = parentLength == 0 ? uint16_t{0} : static_cast<uint16_t>(parentLength + 1);
     places.lastPos[code] = places.lastPos[static_cast<uint16_t>(parent)];
-    places.highest = code > places.highest ? code : places.highest;
+}
+
+// The highest code that may have a length when the entry ends: codes are handed out in
+// ascending order from the free list's start until the first partial clear, and after one
+// any code may be.
+void EndStringPlaces(bool cleared) {
+    uint16_t nextFree = unshrinkTables.nextFree;
+    unshrinkStringPlaces.highest =
+        cleared ? uint16_t{codeCount - 1} : static_cast<uint16_t>(nextFree - 1);
 }
 
 // The codes a partial clear freed have no string any more. A code that is not in use has no
@@ -275,9 +284,9 @@ void RunFastCodes(BitCursor& bits, ShrinkState& state) {
     state.first = first;
 }
 
-}  // namespace
-
-void Unshrink() {
+// The codes of the entry to the end of its data, on the exact path and, when `fast`, on the
+// fast path where it may run; true when a partial clear was among them.
+bool DecodeCodes(bool fast) {
     UnshrinkTables& tables = unshrinkTables;
     // The tables stay where they are for the whole entry: their addresses are held here, so
     // that the bytes stored below cannot make the compiler fetch them again.
@@ -288,17 +297,13 @@ void Unshrink() {
     // block holds 16384 bytes, room for the 8192 entries a string may have plus that byte.
     uint8_t* const stringEnd = tables.stackBlock + stackBlockSize;
     UnshrinkStringPlaces& places = unshrinkStringPlaces;
-    KeepOutputHistory(OutputAreaLayout::historyLimit, false);
-    const bool fast = decoderPaths.fast;
-    if (fast) {
-        StartStringPlaces();
-    }
+    bool cleared = false;
     uint8_t width = shrinkFirstWidth;
     BitCursor bits = BitCursor::Load();
     int16_t previous = bits.Read(width);
     if (previous == -1) {
         bits.Store();
-        return;
+        return cleared;
     }
     uint8_t first = static_cast<uint8_t>(previous);
     if (fast) {
@@ -315,7 +320,7 @@ void Unshrink() {
         int16_t code = bits.Read(width);
         if (code == -1) {
             bits.Store();
-            return;
+            return cleared;
         }
         if (code == controlCode) {
             int16_t value = bits.Read(width);
@@ -326,6 +331,7 @@ void Unshrink() {
                 ++width;
             } else if (value == shrinkPartialClear) {
                 UnshrinkPartialClear();
+                cleared = true;
                 if (fast) {
                     ForgetFreedPlaces();
                 }
@@ -371,5 +377,19 @@ void Unshrink() {
                 writer.areaOrigin + writer.pos - length;
         }
         previous = current;
+    }
+}
+
+}  // namespace
+
+void Unshrink() {
+    KeepOutputHistory(OutputAreaLayout::historyLimit, false);
+    const bool fast = decoderPaths.fast;
+    if (fast) {
+        StartStringPlaces();
+    }
+    bool cleared = DecodeCodes(fast);
+    if (fast) {
+        EndStringPlaces(cleared);
     }
 }
