@@ -32,13 +32,8 @@ void ExtractorTest::StartEntry(const EntryStart& start) {
     currentEntry.entryName = "OUT.BIN";
     entryCounters.entryPath = "OUT.BIN";
     ASSERT_TRUE(CreateOutputFile());
-    outputWriter.runningCrc = 0xFFFFFFFFu;
-    entryCounters.remainingCompressed = currentEntry.compressedSize;
+    StartEntryData();
     RestartBitStream();
-    outputWriter.outputCount = 0;
-    int32_t size = currentEntry.compressedSize;
-    entryCounters.progressUnit = size / 10 == 0 ? 1 : size / 10;
-    entryCounters.nextProgressAt = size - size % entryCounters.progressUnit;
 }
 
 std::string ExtractorTest::Output() {
