@@ -220,9 +220,9 @@ struct FastBits {
     // A refill is made only while `next` stands this far or more before the end of the
     // available bytes, so that the bytes it loads, and the byte in progress when the loop
     // leaves, are all available ones.
-    static constexpr uint32_t stopMargin = 16;
-    // The room a loop needs to be worth entering: one refill at least before it stops.
-    static constexpr uint32_t enterMargin = stopMargin + refillBytes;
+    static constexpr uint32_t stopMargin = refillBytes;
+    // A loop is entered only with the room for one refill at least.
+    static constexpr uint32_t enterMargin = stopMargin;
 
     uint64_t bits = 0;              // bits not yet taken, the next one in bit 0
     uint32_t count = 0;             // how many of them
