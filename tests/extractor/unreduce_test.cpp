@@ -189,7 +189,7 @@ TEST_F(ExtractorTest, UnreduceKeepsTheFirst32OfALargerFollowerCount) {
     StartEntry(5, bits.Bytes(), 3);
     ASSERT_TRUE(AllocUnreduceTables());
     Unreduce();
-    EXPECT_EQ(unreduceTables.followerSets[255].indexWidth, 5);  // 32 followers
+    EXPECT_EQ(unreduceTables.followerSets.indexWidth[255], 5);  // 32 followers
     EXPECT_EQ(Output(), "\xFF\x20\xAA");
     FreeUnreduceTables();
 }
@@ -201,9 +201,9 @@ TEST_F(ExtractorTest, AllocUnreduceTablesClearsTheSetsAndTakesA4096ByteWindow) {
     EXPECT_EQ(window.windowSize, 4096);
     ASSERT_NE(window.reservedBlock, nullptr);
     for (int s = 0; s < 256; ++s) {
-        const FollowerSet& set = unreduceTables.followerSets[static_cast<size_t>(s)];
-        ASSERT_EQ(set.indexWidth, 0);
-        for (uint8_t follower : set.followers) {
+        const FollowerSets& sets = unreduceTables.followerSets;
+        ASSERT_EQ(sets.indexWidth[static_cast<size_t>(s)], 0);
+        for (uint8_t follower : sets.followers[static_cast<size_t>(s)]) {
             ASSERT_EQ(follower, 0);
         }
     }

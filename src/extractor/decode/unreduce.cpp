@@ -64,13 +64,15 @@ inline void ExpandReducedByte(ReducedExpansion& expansion, Output& output, uint3
     }
 }
 
-// The next byte of the DLE machine's input: plain 8 bits when `set` is empty or the flag bit
-// is 1, else an index into it; -1 once the data end before the byte is whole. A flag that
-// cannot be read reads as 1; the byte after it then cannot be read either.
-int16_t ReadReducedByte(BitCursor& bits, const FollowerSet& set) {
-    if (set.indexWidth != 0 && bits.ReadOne() == 0) {
-        int16_t index = bits.ReadShort(set.indexWidth);
-        return index < 0 ? int16_t{-1} : int16_t{set.followers[static_cast<uint16_t>(index)]};
+// The next byte of the DLE machine's input: plain 8 bits when the set of `last` is empty or
+// the flag bit is 1, else an index into that set; -1 once the data end before the byte is
+// whole. A flag that cannot be read reads as 1; the byte after it then cannot be read either.
+int16_t ReadReducedByte(BitCursor& bits, const FollowerSets& sets, uint8_t last) {
+    uint8_t width = sets.indexWidth[last];
+    if (width != 0 && bits.ReadOne() == 0) {
+        int16_t index = bits.ReadShort(width);
+        return index < 0 ? int16_t{-1}
+                         : int16_t{sets.followers[last][static_cast<uint16_t>(index)]};
     }
     return bits.ReadShort(8);
 }
@@ -104,7 +106,7 @@ void RunFastBytes(BitCursor& bits, WindowCursor& cursor, ReducedExpansion& expan
     }
     constexpr uint32_t lengthMask = lengthMasks[compressionFactor];
     constexpr uint32_t distanceShift = 8u - compressionFactor;
-    const FollowerSet* const sets = unreduceTables.followerSets.data();
+    const FollowerSets& sets = unreduceTables.followerSets;
     FastBits fast = FastBits::Enter(bits, input);
     OutputCursor output = cursor.output;
     ReducedExpansion machine = expansion;
@@ -124,13 +126,12 @@ void RunFastBytes(BitCursor& bits, WindowCursor& cursor, ReducedExpansion& expan
                 // Both bytes are read and one is chosen. The compiler branches on the flag bit
                 // here; a select by masks was measured slower on factor 4, where the flags are
                 // well predicted, and faster only on factor 1.
-                const FollowerSet& set = sets[previous];
                 uint32_t b = static_cast<uint32_t>(fast.bits);
-                uint32_t width = set.indexWidth;
+                uint32_t width = sets.indexWidth[previous];
                 uint32_t hasSet = width != 0 ? 1u : 0u;
                 uint32_t plain = (b & hasSet) != 0 || hasSet == 0 ? 1u : 0u;
                 uint32_t plainByte = (b >> hasSet) & 0xFF;
-                uint32_t follower = set.followers[(b >> 1) & ((1u << width) - 1)];
+                uint32_t follower = sets.followers[previous][(b >> 1) & ((1u << width) - 1)];
                 uint32_t x = plain != 0 ? plainByte : follower;
                 fast.Skip(plain != 0 ? 8 + hasSet : 1 + width);
                 previous = x;
@@ -155,7 +156,7 @@ bool AllocUnreduceTables() {
     if (ReserveArena(tables.reservedBlock, followerBlockSize) != 0) {
         return false;
     }
-    tables.followerSets.fill({});
+    tables.followerSets = {};
     window.windowSize = 4096;
     return ReserveArena(window.reservedBlock, window.windowSize) == 0;
 }
@@ -166,7 +167,7 @@ void FreeUnreduceTables() {
 }
 
 void Unreduce() {
-    std::array<FollowerSet, 256>& sets = unreduceTables.followerSets;
+    FollowerSets& sets = unreduceTables.followerSets;
     // Sets are sent from byte 255 down to 0; a count is 6 bits, its followers 8 bits each.
     // Data that end among them end the entry before a byte is written.
     for (int s = 255; s >= 0; --s) {
@@ -174,7 +175,7 @@ void Unreduce() {
         if (n < 0) {
             return;
         }
-        FollowerSet& set = sets[static_cast<size_t>(s)];
+        size_t set = static_cast<size_t>(s);
         for (int16_t i = 0; i < n; ++i) {
             int16_t follower = ReadBits(8);
             if (follower < 0) {
@@ -183,11 +184,11 @@ void Unreduce() {
             // Counts above 32 (corrupt data) still use up their bytes; only the first 32 fit
             // the set.
             if (i < followerSetCapacity) {
-                set.followers[static_cast<uint16_t>(i)] = static_cast<uint8_t>(follower);
+                sets.followers[set][static_cast<uint16_t>(i)] = static_cast<uint8_t>(follower);
             }
         }
         uint16_t count = static_cast<uint16_t>(n < followerSetCapacity ? n : followerSetCapacity);
-        set.indexWidth = count == 0 ? uint8_t{0} : FollowerIndexWidth(count);
+        sets.indexWidth[set] = count == 0 ? uint8_t{0} : FollowerIndexWidth(count);
     }
     ResetWindow();
     uint8_t compressionFactor = static_cast<uint8_t>(currentEntry.method - 1);
@@ -211,7 +212,7 @@ void Unreduce() {
                 break;
             }
         }
-        int16_t x = ReadReducedByte(bits, sets[last]);
+        int16_t x = ReadReducedByte(bits, sets, last);
         if (x < 0) {
             break;
         }

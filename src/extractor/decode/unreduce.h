@@ -29,23 +29,21 @@ inline uint8_t FollowerIndexWidth(uint16_t n) {
     return followerIndexWidths[n];
 }
 
-// The followers of one byte value, kept with the width of an index into them: both are on the
-// chain from each byte to the next, so they stand side by side. Only the first followers the
-// data gave are filled; an index past them (a count that is not a power of two) finds a
-// cleared place, so it yields 0.
-struct FollowerSet {
-    uint8_t indexWidth = 0;  // FollowerIndexWidth of the count, 0 for an empty set
-    std::array<uint8_t, followerSetCapacity> followers{};
+// The 256 follower sets, indexed by the byte the followers follow, one array per field. A set
+// is held as the width of an index into it, which is all its count decides. Only the first
+// followers the data gave are filled; an index past them (a count that is not a power of two)
+// finds a cleared place, so it yields 0.
+struct FollowerSets {
+    std::array<uint8_t, 256> indexWidth{};  // FollowerIndexWidth of the count, 0 for an empty set
+    std::array<std::array<uint8_t, followerSetCapacity>, 256> followers{};
 };
-static_assert(sizeof(FollowerSet) == 1 + followerSetCapacity);
 
-// The 256 follower sets, indexed by the byte the followers follow. They stand at a fixed
-// place, which the fast loop indexes without a register for the base; the 8704-byte block of
-// 256 two-byte counts and 256 x 32 followers that the arena gives for them is reserved with
-// them, so that memory runs out where it always did.
+// The follower sets stand at a fixed place, which the fast loop indexes without a register
+// for the base; the 8704-byte block of 256 two-byte counts and 256 x 32 followers that the
+// arena gives for them is reserved with them, so that memory runs out where it always did.
 struct UnreduceTables {
-    MemBlock reservedBlock = nullptr;             // 8704 bytes (ReserveArena)
-    std::array<FollowerSet, 256> followerSets{};  // cleared when the block is obtained
+    MemBlock reservedBlock = nullptr;  // 8704 bytes (ReserveArena)
+    FollowerSets followerSets;         // cleared when the block is obtained
 };
 extern UnreduceTables unreduceTables;
 
