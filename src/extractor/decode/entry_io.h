@@ -152,7 +152,7 @@ void FlushOutputBuffer();
 void FoldOutputCrc();  // runningCrc then covers every byte given so far
 
 // The output as a decoder's loop holds it in locals: where the next byte goes. Bytes are
-// written at Free() and taken with Commit; after each element of the data, EndElement writes
+// written at `out`, which moves past them; after each element of the data, EndElement writes
 // out a block that the element filled, so that the file is written in the same blocks, at the
 // same moments between elements, however the bytes came. Load it before the loop and Store
 // it before anything else reads the output state.
@@ -179,8 +179,6 @@ struct OutputCursor {
         return static_cast<int32_t>(static_cast<uint32_t>(countAtLoad) +
                                     static_cast<uint32_t>(out - loadedAt));
     }
-    uint8_t* Free() const { return out; }
-    void Commit(uint32_t n) { out += n; }
 
     void EndElement() {
         if (out >= blockEnd) [[unlikely]] {
