@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test, in builds of its own with warnings as errors: build-test
-# (optimised, asserts kept on), the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-sanitize, the Debian package of a Release build in
+# (optimised, asserts kept on), the same suite under AddressSanitizer (with its leak check)
+# and UndefinedBehaviorSanitizer in build-sanitize, the Debian package of a Release build in
 # build-package (installed with dpkg into a scratch root there, both programs run from it,
 # then removed), and the fuzz targets (their seeds under ctest, then a short bounded
 # libFuzzer run of each in build-fuzz). FUZZ_SECONDS sets that run's length. The folder
@@ -32,8 +32,12 @@ RunTests() {
     rm -rf "$build/tmp"
 }
 
-if command -v clang-format >/dev/null && git rev-parse --git-dir >/dev/null 2>&1; then
-    echo "== formatting"
+echo "== formatting"
+if ! command -v clang-format >/dev/null; then
+    echo "formatting not checked: clang-format is not installed"
+elif ! git rev-parse --git-dir >/dev/null 2>&1; then
+    echo "formatting not checked: not a git checkout, so there is no list of the sources"
+else
     git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 fi
 
@@ -46,7 +50,7 @@ echo "== build and tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize "${generator[@]}" "${checks[@]}" -DZEK_TESTS=ON \
     -DZEK_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
-RunTests build-sanitize ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+RunTests build-sanitize ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
 echo "== Debian package"
 cmake -S . -B build-package "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZEK_WERROR=ON \

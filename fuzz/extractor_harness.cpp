@@ -2,8 +2,7 @@
 #include "extractor_harness.h"
 
 #include "extractor/archive_reader.h"
-#include "extractor/bit_stream.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
 #include "extractor/extract_entry.h"
 #include "extractor/extractor_settings.h"
 #include "extractor/stops.h"
@@ -78,4 +77,41 @@ void CheckOnlyIoBuffersHeld() {
     FuzzCheck(AllocParagraphs(arenaParagraphs - ioBufferParagraphs, probe) == 0,
               "a block other than the I/O buffers is still held after a normal end");
     FreeParagraphs(probe);
+}
+
+EntryDecoding DecodeEntry(bool fast, uint16_t method, uint16_t flags, int32_t uncompressedSize,
+                          const uint8_t* data, size_t size) {
+    EntryDecoding decoding;
+    BeginExtractorInput();
+    UseFastPaths(fast);
+    WatchProgress(&decoding.percentages);
+    decoding.outcome = ExtractOneEntry(method, flags, uncompressedSize, data, size);
+    if (decoding.outcome == EntryOutcome::programEnded) {
+        decoding.stopCode = LastStopCode();
+        decoding.stopMessage = std::string(extractorStatus.stopMessage.View());
+    }
+    decoding.written = ReadWorkFile("OUT.BIN");
+    decoding.outputCount = outputWriter.outputCount;
+    WatchProgress(nullptr);
+    EndFuzzInput();
+    return decoding;
+}
+
+const char* FastAndExactDiffer(const EntryDecoding& fast, const EntryDecoding& exact) {
+    if (fast.outcome != exact.outcome) {
+        return "the fast and the exact path end differently";
+    }
+    if (fast.stopCode != exact.stopCode || fast.stopMessage != exact.stopMessage) {
+        return "the fast and the exact path stop differently";
+    }
+    if (fast.written != exact.written) {
+        return "the fast and the exact path write different bytes";
+    }
+    if (fast.outcome != EntryOutcome::programEnded && fast.outputCount != exact.outputCount) {
+        return "the fast and the exact path give different counts";
+    }
+    if (fast.percentages != exact.percentages) {
+        return "the fast and the exact path show percentages at different points";
+    }
+    return nullptr;
 }

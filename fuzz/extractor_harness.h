@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 // BeginFuzzInput, then every extractor state back to its state before first use.
 void BeginExtractorInput();
@@ -30,3 +33,23 @@ void LimitTableMemory(uint8_t selector);
 // Every table block is released when an entry or the walk ends normally; aborts otherwise.
 // The arena has its full size again afterwards.
 void CheckOnlyIoBuffersHeld();
+
+// What can be seen of one entry that ExtractOneEntry decoded from a fresh state: how it ended
+// and with which stop, the bytes written and their count, and for each percentage shown the
+// count of compressed bytes still to come and of bytes given to the output.
+struct EntryDecoding {
+    EntryOutcome outcome = EntryOutcome::notDecoded;
+    int stopCode = 0;
+    std::string stopMessage;
+    std::string written;
+    int32_t outputCount = 0;
+    std::vector<std::pair<int32_t, int32_t>> percentages;
+};
+// The entry decoded by ExtractOneEntry with the decoders' fast paths on or off, between
+// BeginExtractorInput and EndFuzzInput.
+EntryDecoding DecodeEntry(bool fast, uint16_t method, uint16_t flags, int32_t uncompressedSize,
+                          const uint8_t* data, size_t size);
+// The first way in which a decoding on the fast paths differs from one on the exact paths
+// alone, or nullptr when they agree in all that can be seen: the same end, the same stop, the
+// same bytes and count, every percentage at the same point.
+const char* FastAndExactDiffer(const EntryDecoding& fast, const EntryDecoding& exact);

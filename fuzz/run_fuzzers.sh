@@ -56,17 +56,12 @@ fi
 targets=()
 for source in "$root"/fuzz/*_fuzzer.cpp; do
     target=$(basename "$source" .cpp)
-    if [ -x "$build/fuzz/$target" ]; then
-        targets+=("$target")
-    else
-        echo "$target: not built (its libraries are missing), skipped"
+    if [ ! -x "$build/fuzz/$target" ]; then
+        echo "$target was not built (its log: $buildLog)" >&2
+        exit 1
     fi
+    targets+=("$target")
 done
-
-if [ "${#targets[@]}" -eq 0 ]; then
-    echo "no fuzz target was built" >&2
-    exit 1
-fi
 
 pids=()
 for target in "${targets[@]}"; do

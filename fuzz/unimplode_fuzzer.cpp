@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "extractor/bit_stream.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/bit_stream.h"
+#include "extractor/decode/entry_io.h"
 #include "extractor/extract_entry.h"
 #include "extractor_harness.h"
 #include "harness.h"

@@ -7,6 +7,7 @@
 #include "creator/creator_settings.h"
 #include "creator/stops.h"
 #include "platform/diagnostics.h"
+#include "shared/dos_result.h"
 #include "shared/filename.h"
 
 ArchiveOutput archiveOutput;
@@ -53,7 +54,7 @@ void WriteArchiveBlock(const uint8_t* source, uint16_t count) {
     uint16_t written = 0;
     uint16_t result = WriteFile(archiveOutput.archiveFile, source, count, written);
     if (result == 0 && written < count) {
-        result = 101;
+        result = dosDiskFull;
     }
     CheckFileResult(result);
 }

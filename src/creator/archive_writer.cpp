@@ -10,6 +10,7 @@
 #include "creator/voravi.h"
 #include "platform/console.h"
 #include "shared/crc32.h"
+#include "shared/dos_result.h"
 #include "shared/filename.h"
 
 SourceReader sourceReader;
@@ -184,7 +185,7 @@ void FinishEntry(const FileNode& node) {
     bool stored = writer.shrinkDropped || compressedSize >= writer.bytesFed;
     // Only the stored copy can still fit; when even it cannot, the disk is as good as full.
     if (stored && int64_t{dataStart} + writer.bytesFed > FileSizeLimit()) {
-        StopOnFileError(101);
+        StopOnFileError(dosDiskFull);
     }
     header.method = stored ? methodStored : methodShrunk;
     header.compressedSize = static_cast<uint32_t>(stored ? writer.bytesFed : compressedSize);
@@ -252,24 +253,8 @@ void WriteCentralDirectory() {
         if (ReadArchive(name, header.nameLength) != header.nameLength) {
             break;
         }
-        CentralFileHeader record;
-        record.versionMadeBy = header.versionNeeded;
-        record.versionNeeded = header.versionNeeded;
-        record.flags = header.flags;
-        record.method = header.method;
-        record.modTime = header.modTime;
-        record.modDate = header.modDate;
-        record.crc32 = header.crc32;
-        record.compressedSize = header.compressedSize;
-        record.uncompressedSize = header.uncompressedSize;
-        record.nameLength = header.nameLength;
-        record.extraLength = 0;
-        record.commentLength = 0;
-        record.diskNumberStart = 0;
-        record.internalAttributes = 0;
-        record.externalAttributes = 0x20;
-        record.localHeaderOffset = static_cast<uint32_t>(localOffset);
-        EncodeCentralHeader(record, central.data());
+        EncodeCentralHeader(CentralHeaderOf(header, static_cast<uint32_t>(localOffset)),
+                            central.data());
         SeekArchive(ArchiveSize());
         WriteArchiveBlock(central.data(),
                           static_cast<uint16_t>(centralHeaderSize + header.nameLength));

@@ -1,5 +1,7 @@
-// The Voravi compressor: LZW over the Voravi dictionary, codes of 9 to 13 bits written low bit
-// first, 256,1 before the codes widen by one bit and 256,2 when a full table frees its leaves.
+// The Voravi compressor: it writes the compressed data of method 1 (shrunk), as stated in
+// shared/shrink_codes.h, which unzek's Unshrink reads. LZW over the Voravi dictionary, codes
+// of 9 to 13 bits written low bit first, 256,1 before the codes widen by one bit and 256,2
+// when a full table frees its leaves.
 #pragma once
 
 #include <cstddef>
@@ -7,8 +9,8 @@
 
 #include "creator/voravi_dictionary.h"
 
-constexpr uint16_t voraviControlCode = 256;
-constexpr uint8_t voraviMaxWidth = 13;
+constexpr uint16_t voraviControlCode = shrinkControlCode;
+constexpr uint8_t voraviMaxWidth = shrinkWidestWritten;
 
 // The codes gather in bitBuffer, the first bit written in bit 0, and go out four bytes at a
 // time; whatever whole bytes it holds go out before VoraviByte, VoraviBytes and PutCode

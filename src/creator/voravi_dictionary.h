@@ -1,6 +1,7 @@
 // The Voravi dictionary: a tree of strings in which each node is a code whose string is its
 // parent's string and one byte more. Codes 0..255 are the roots (single bytes), 256 is the
-// stream's control code and never a node, 257..8191 are handed out and freed by partial clears.
+// stream's control code and never a node, 257..8191 are handed out and freed by partial clears,
+// by the rules of shared/shrink_codes.h that unzek's Unshrink keeps in step.
 #pragma once
 
 #include <array>
@@ -8,9 +9,10 @@
 #include <cstdint>
 
 #include "shared/mem_block.h"
+#include "shared/shrink_codes.h"
 
-constexpr uint16_t voraviCodeCount = 8192;
-constexpr uint16_t voraviFirstFree = 257;  // the lowest code handed out to a string
+constexpr uint16_t voraviCodeCount = shrinkCodeCount;
+constexpr uint16_t voraviFirstFree = shrinkFirstFreeCode;  // the lowest code handed out
 
 // Codes 0..8191, one array per node field: 2 + 1 + 2 bytes per code fill the 40960-byte
 // dictionary block exactly. The tree is held by its parent links alone: the children of a node

@@ -6,6 +6,7 @@
 
 #include "extractor/archive_reader.h"
 #include "platform/console.h"
+#include "shared/archive_records.h"
 
 ArchiveListing archiveListing;
 
@@ -35,8 +36,8 @@ std::string MethodName(uint16_t method, uint16_t flags) {
         return Printed("Reduced %d", method - 1);
     }
     if (method == 6) {
-        return Printed("Imploded %dK %dT", (flags & 0x0002) != 0 ? 8 : 4,
-                       (flags & 0x0004) != 0 ? 3 : 2);
+        return Printed("Imploded %dK %dT", (flags & flagImplodeLargeWindow) != 0 ? 8 : 4,
+                       (flags & flagImplodeLiteralTree) != 0 ? 3 : 2);
     }
     return Printed("Method %u", method);
 }
@@ -72,7 +73,7 @@ void ListSelectedEntry() {
                 (entry.modTime >> 5) & 63u, entry.crc32);
     WriteConsole(line);
     WriteConsoleName(entry.entryName.View());
-    if ((entry.flags & 0x0001) != 0) {
+    if ((entry.flags & flagEncrypted) != 0) {
         WriteConsole(" (encrypted)");
     }
     WriteConsole("\r\n");

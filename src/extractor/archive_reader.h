@@ -23,7 +23,7 @@ extern ArchiveReader archiveReader;
 // The local header just read, with its name and extra field.
 struct CurrentEntry {
     uint16_t versionNeeded = 0;
-    uint16_t flags = 0;  // bit 0 encrypted; for implode bit 1 the 8K window, bit 2 three trees
+    uint16_t flags = 0;  // flagEncrypted, and for implode the variant's two bits
     uint16_t method = 0;
     uint16_t modTime = 0;  // DOS packed
     uint16_t modDate = 0;  // DOS packed

@@ -52,21 +52,26 @@ int32_t StartByCentralDirectory() {
         done += want;
     }
     for (size_t at = tail.size() - endOfCentralDirSize + 1; at-- > 0;) {
-        const uint8_t* end = tail.data() + at;
-        if (!SignatureIs(end, endOfCentralDirSignature) ||
-            at + endOfCentralDirSize + Get16(end + 20) > tail.size()) {
+        if (!SignatureIs(tail.data() + at, endOfCentralDirSignature)) {
+            continue;
+        }
+        EndOfCentralDir end;
+        DecodeEndOfCentralDir(tail.data() + at, end);
+        if (at + endOfCentralDirSize + end.commentLength > tail.size()) {
             continue;
         }
         int64_t endPos = tailStart + static_cast<int64_t>(at);
-        int64_t centralStart = endPos - Get32(end + 12);
-        int64_t shift = centralStart - Get32(end + 16);
-        uint8_t central[centralHeaderSize];
-        if (centralStart < 0 || Get16(end + 10) == 0 ||
-            !ReadAt(static_cast<int32_t>(centralStart), central, centralHeaderSize) ||
-            !SignatureIs(central, centralHeaderSignature)) {
+        int64_t centralStart = endPos - end.centralDirSize;
+        int64_t shift = centralStart - end.centralDirOffset;
+        uint8_t bytes[centralHeaderSize];
+        if (centralStart < 0 || end.entriesTotal == 0 ||
+            !ReadAt(static_cast<int32_t>(centralStart), bytes, centralHeaderSize) ||
+            !SignatureIs(bytes, centralHeaderSignature)) {
             return -1;
         }
-        int64_t stated = Get32(central + 42);
+        CentralFileHeader central;
+        DecodeCentralHeader(bytes, central);
+        int64_t stated = central.localHeaderOffset;
         for (int64_t candidate : {stated + shift, stated}) {
             if (candidate >= 0 && candidate < centralStart &&
                 PlausibleLocalHeader(static_cast<int32_t>(candidate))) {

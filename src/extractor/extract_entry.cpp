@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "extractor/archive_reader.h"
-#include "extractor/bit_stream.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/bit_stream.h"
+#include "extractor/decode/entry_io.h"
+#include "extractor/decode/method_table.h"
 #include "extractor/extractor_settings.h"
-#include "extractor/method_table.h"
 #include "extractor/output_name.h"
 #include "extractor/stops.h"
 #include "platform/console.h"
@@ -16,12 +16,15 @@
 #include "platform/dos_files.h"
 #include "platform/dos_search.h"
 #include "platform/keyboard.h"
+#include "shared/archive_records.h"
 
 TestSummary testSummary;
 
 namespace {
 
-constexpr uint16_t flagEncrypted = 0x0001;
+// Every attribute bit: hidden and system files, folders and volume labels are found as well
+// as normal files.
+constexpr uint8_t anyAttribute = 0x3F;
 
 void SkipEntryData() {
     SkipForward(currentEntry.compressedSize);
@@ -84,21 +87,20 @@ bool AskOverwrite() {
 // The method's tables are obtained before the output file is created, so that an entry that
 // cannot be decoded leaves no empty file behind and destroys none; they are given back here,
 // where they were obtained, whatever happened in between.
-template <typename Method>
-void ExtractWith(Method, std::string_view path) {
-    if (!Method::AllocTables()) {
-        Method::FreeTables();
-        SkipUndecodable(Method::noMemoryLine);
+void ExtractWith(const MethodRow& method, std::string_view path) {
+    if (!method.allocTables()) {
+        method.freeTables();
+        SkipUndecodable(method.noMemoryLine);
         return;
     }
     if (!CreateOutputFile()) {
-        Method::FreeTables();
+        method.freeTables();
         CouldNotOpen(path);
         return;
     }
     BeginExtractingLine();
-    ExtractEntry();
-    Method::FreeTables();
+    ExtractEntry(method);
+    method.freeTables();
     // The next header begins right after the entry's data, whatever the method took.
     if (entryCounters.remainingCompressed > 0) {
         SkipForward(entryCounters.remainingCompressed);
@@ -165,12 +167,11 @@ void EndTestLine(std::string_view outcome, bool intact) {
 }
 
 // The test of one entry of a known method, its tables obtained and given back here.
-template <typename Method>
-void TestWith(Method) {
-    if (!Method::AllocTables()) {
-        Method::FreeTables();
+void TestWith(const MethodRow& method) {
+    if (!method.allocTables()) {
+        method.freeTables();
         SkipEntryData();
-        EndTestLine("skipped: " + std::string(Method::noMemoryLine), false);
+        EndTestLine("skipped: " + std::string(method.noMemoryLine), false);
         return;
     }
     OutputWriter& writer = outputWriter;
@@ -178,8 +179,8 @@ void TestWith(Method) {
     ResetOutput();
     StartEntryData();
     RestartBitStream();
-    Method::Decode();
-    Method::FreeTables();
+    method.decode();
+    method.freeTables();
     FlushOutputBuffer();
     writer.discard = false;
     if (entryCounters.remainingCompressed > 0) {
@@ -238,10 +239,13 @@ void TestSelectedEntry() {
         EndTestLine("skipped: encrypted", false);
         return;
     }
-    if (!WithMethod(entry.method, [](auto method) { TestWith(method); })) {
+    const MethodRow* method = FindMethod(entry.method);
+    if (method == nullptr) {
         SkipEntryData();
         EndTestLine("skipped: unknown compression method " + std::to_string(entry.method), false);
+        return;
     }
+    TestWith(*method);
 }
 
 void EndTest() {
@@ -277,7 +281,7 @@ void ProcessSelectedEntry() {
     SearchRec search;
     // A link of that name, dangling or not, is an existing file too: the directory search
     // does not report a dangling one, and none is ever written through.
-    bool exists = FindFirst(path, 0x3F, search) == 0 || IsLink(path);
+    bool exists = FindFirst(path, anyAttribute, search) == 0 || IsLink(path);
     if (exists && !AskOverwrite()) {
         SkipEntryData();
         return;
@@ -286,9 +290,12 @@ void ProcessSelectedEntry() {
         SkipUndecodable({});
         return;
     }
-    if (!WithMethod(entry.method, [&](auto method) { ExtractWith(method, path); })) {
+    const MethodRow* method = FindMethod(entry.method);
+    if (method == nullptr) {
         SkipUndecodable("Unknown compression method used on ");
+        return;
     }
+    ExtractWith(*method, path);
 }
 
 bool CreateOutputFile() {
@@ -299,10 +306,10 @@ bool CreateOutputFile() {
     return true;
 }
 
-void ExtractEntry() {
+void ExtractEntry(const MethodRow& method) {
     StartEntryData();
     RestartBitStream();
-    WithMethod(currentEntry.method, [](auto method) { decltype(method)::Decode(); });
+    method.decode();
     CheckCrc();
     CheckEntryComplete();
 }

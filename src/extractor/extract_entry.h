@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "extractor/decode/method_table.h"
 #include "shared/text255.h"
 
 // For a selected entry, with the read position on its first compressed byte; returns with
@@ -22,8 +23,8 @@ void TestSelectedEntry();
 // The summary line of a test.
 void EndTest();
 bool CreateOutputFile();  // false after ReportFileResult printed the failure
-// Decodes the entry by its method, whose tables are held (the caller gives them back), then
-// checks the CRC-32 and whether the data held the whole entry.
-void ExtractEntry();
+// Decodes the entry by `method`, the row of its method, whose tables are held (the caller
+// gives them back), then checks the CRC-32 and whether the data held the whole entry.
+void ExtractEntry(const MethodRow& method);
 void CloseOutputFile();           // flush, the entry's date and time, close
 Text255 HexText(uint32_t value);  // eight upper-case hex digits and "h"

@@ -3,15 +3,15 @@
 
 #include "extractor/archive_listing.h"
 #include "extractor/archive_reader.h"
-#include "extractor/bit_stream.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/bit_stream.h"
+#include "extractor/decode/entry_io.h"
+#include "extractor/decode/unimplode.h"
+#include "extractor/decode/unreduce.h"
+#include "extractor/decode/unshrink.h"
+#include "extractor/decode/window.h"
 #include "extractor/extract_entry.h"
 #include "extractor/extractor_settings.h"
 #include "extractor/stops.h"
-#include "extractor/unimplode.h"
-#include "extractor/unreduce.h"
-#include "extractor/unshrink.h"
-#include "extractor/window.h"
 
 void ResetExtractorState() {
     extractorSettings = {};
@@ -25,8 +25,10 @@ void ResetExtractorState() {
     entryCounters = {};
     bitStream = {};
     unshrinkTables = {};
+    unshrinkStringPlaces = {};
     unreduceTables = {};
     unimplodeTables = {};
+    unimplodeLookup = {};
     window = {};
     decoderPaths = {};
     progressWatch = {};

@@ -3,7 +3,7 @@
 
 #include "extractor/archive_reader.h"
 #include "extractor/archive_walk.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
 #include "extractor/extractor_settings.h"
 #include "extractor/stops.h"
 #include "platform/command_line.h"
@@ -176,7 +176,7 @@ void ShowUsage() {
 }
 
 void AllocateIoBuffers() {
-    uint16_t outputResult = AllocBlock(outputWriter.outputBuffer, 8192);
+    uint16_t outputResult = ReserveArena(outputWriter.reservedBlock, outputBlockSize);
     uint16_t inputResult = AllocBlock(archiveReader.inputBuffer, 8192);
     if (outputResult != 0 || inputResult != 0) {
         FatalError("Not enough memory available to allocate I/O buffers!");

@@ -76,6 +76,28 @@ void EncodeLocalHeader(const LocalFileHeader& header, uint8_t* bytes) {
     Put16(at, header.extraLength);
 }
 
+void DecodeCentralHeader(const uint8_t* bytes, CentralFileHeader& header) {
+    for (size_t i = 0; i < 4; ++i) {
+        header.signature[i] = bytes[i];
+    }
+    header.versionMadeBy = Get16(bytes + 4);
+    header.versionNeeded = Get16(bytes + 6);
+    header.flags = Get16(bytes + 8);
+    header.method = Get16(bytes + 10);
+    header.modTime = Get16(bytes + 12);
+    header.modDate = Get16(bytes + 14);
+    header.crc32 = Get32(bytes + 16);
+    header.compressedSize = Get32(bytes + 20);
+    header.uncompressedSize = Get32(bytes + 24);
+    header.nameLength = Get16(bytes + 28);
+    header.extraLength = Get16(bytes + 30);
+    header.commentLength = Get16(bytes + 32);
+    header.diskNumberStart = Get16(bytes + 34);
+    header.internalAttributes = Get16(bytes + 36);
+    header.externalAttributes = Get32(bytes + 38);
+    header.localHeaderOffset = Get32(bytes + 42);
+}
+
 void EncodeCentralHeader(const CentralFileHeader& header, uint8_t* bytes) {
     uint8_t* at = PutSignature(bytes, header.signature);
     at = Put16(at, header.versionMadeBy);
@@ -96,6 +118,19 @@ void EncodeCentralHeader(const CentralFileHeader& header, uint8_t* bytes) {
     Put32(at, header.localHeaderOffset);
 }
 
+void DecodeEndOfCentralDir(const uint8_t* bytes, EndOfCentralDir& record) {
+    for (size_t i = 0; i < 4; ++i) {
+        record.signature[i] = bytes[i];
+    }
+    record.diskNumber = Get16(bytes + 4);
+    record.centralDirDisk = Get16(bytes + 6);
+    record.entriesOnDisk = Get16(bytes + 8);
+    record.entriesTotal = Get16(bytes + 10);
+    record.centralDirSize = Get32(bytes + 12);
+    record.centralDirOffset = Get32(bytes + 16);
+    record.commentLength = Get16(bytes + 20);
+}
+
 void EncodeEndOfCentralDir(const EndOfCentralDir& record, uint8_t* bytes) {
     uint8_t* at = PutSignature(bytes, record.signature);
     at = Put16(at, record.diskNumber);
@@ -105,4 +140,21 @@ void EncodeEndOfCentralDir(const EndOfCentralDir& record, uint8_t* bytes) {
     at = Put32(at, record.centralDirSize);
     at = Put32(at, record.centralDirOffset);
     Put16(at, record.commentLength);
+}
+
+CentralFileHeader CentralHeaderOf(const LocalFileHeader& local, uint32_t localHeaderOffset) {
+    CentralFileHeader central;
+    central.versionMadeBy = local.versionNeeded;
+    central.versionNeeded = local.versionNeeded;
+    central.flags = local.flags;
+    central.method = local.method;
+    central.modTime = local.modTime;
+    central.modDate = local.modDate;
+    central.crc32 = local.crc32;
+    central.compressedSize = local.compressedSize;
+    central.uncompressedSize = local.uncompressedSize;
+    central.nameLength = local.nameLength;
+    central.externalAttributes = 0x20;
+    central.localHeaderOffset = localHeaderOffset;
+    return central;
 }

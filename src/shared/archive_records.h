@@ -16,7 +16,14 @@ constexpr uint16_t endOfCentralDirSize = 22;
 
 constexpr uint16_t methodStored = 0;
 constexpr uint16_t methodShrunk = 1;
+constexpr uint16_t methodReducedFirst = 2;  // compression factor 1
+constexpr uint16_t methodReducedLast = 5;   // compression factor 4
 constexpr uint16_t methodImploded = 6;
+
+// Bits of a header's flags. The two implode bits choose the variant of method 6.
+constexpr uint16_t flagEncrypted = 0x0001;
+constexpr uint16_t flagImplodeLargeWindow = 0x0002;  // an 8192-byte dictionary instead of 4096
+constexpr uint16_t flagImplodeLiteralTree = 0x0004;  // three trees: literals are coded too
 
 struct LocalFileHeader {
     std::array<uint8_t, 4> signature = localHeaderSignature;
@@ -72,5 +79,12 @@ bool SignatureIs(const uint8_t* bytes, const std::array<uint8_t, 4>& signature);
 void DecodeLocalHeaderBody(const uint8_t* bytes, LocalFileHeader& header);
 void DecodeLocalHeader(const uint8_t* bytes, LocalFileHeader& header);      // all 30 bytes
 void EncodeLocalHeader(const LocalFileHeader& header, uint8_t* bytes);      // 30 bytes
+void DecodeCentralHeader(const uint8_t* bytes, CentralFileHeader& header);  // all 46 bytes
 void EncodeCentralHeader(const CentralFileHeader& header, uint8_t* bytes);  // 46 bytes
+void DecodeEndOfCentralDir(const uint8_t* bytes, EndOfCentralDir& record);  // all 22 bytes
 void EncodeEndOfCentralDir(const EndOfCentralDir& record, uint8_t* bytes);  // 22 bytes
+
+// The central header of the entry whose local header stands at `localHeaderOffset`: the
+// local header's fields, made by the version that the entry needs, with no extra field,
+// comment or internal attributes, on disk 0, with the archive attribute (20h) alone.
+CentralFileHeader CentralHeaderOf(const LocalFileHeader& local, uint32_t localHeaderOffset);

@@ -5,13 +5,13 @@
 
 Text255 DosResultText(uint16_t result) {
     switch (result) {
-        case 2:
+        case dosFileNotFound:
             return "File Not Found";
-        case 3:
+        case dosPathNotFound:
             return "Path Not Found";
-        case 5:
+        case dosAccessDenied:
             return "Access Denied";
-        case 101:
+        case dosDiskFull:
             return "Disk Full";
         default:
             return Text255("I/O Error # ") + NumberText(result, 0).View();

@@ -7,6 +7,10 @@ uint16_t AllocBlock(MemBlock& block, uint16_t size) {
     return AllocParagraphs(static_cast<uint16_t>(size / 16 + 1), block);
 }
 
+uint16_t ReserveArena(MemBlock& block, uint16_t size) {
+    return AllocBlock(block, size);
+}
+
 uint16_t FreeBlock(MemBlock& block) {
     if (block == nullptr) {
         return 0;

@@ -1,5 +1,5 @@
 // ReadBits over small entries.
-#include "extractor/bit_stream.h"
+#include "extractor/decode/bit_stream.h"
 
 #include <gtest/gtest.h>
 

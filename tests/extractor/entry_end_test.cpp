@@ -5,36 +5,12 @@
 #include <climits>
 
 #include "extractor/archive_reader.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
+#include "extractor/decode/method_table.h"
 #include "extractor/extract_entry.h"
-#include "extractor/extractor_settings.h"
 #include "extractor/stops.h"
-#include "extractor/unimplode.h"
-#include "extractor/unreduce.h"
-#include "extractor/unshrink.h"
-#include "extractor/unzek_driver.h"
 #include "platform/test_hooks.h"
 #include "support/extractor_fixture.h"
-
-namespace {
-
-bool ObtainTables(uint16_t method) {
-    switch (method) {
-        case 1:
-            return AllocUnshrinkTables();
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-            return AllocUnreduceTables();
-        case 6:
-            return AllocUnimplodeTables();
-        default:
-            return true;
-    }
-}
-
-}  // namespace
 
 // A header that claims 2^31 - 1 bytes of both sizes and has no data at all: the fill that
 // found the end is the last read, and the file stays empty, for every method and variant.
@@ -48,12 +24,15 @@ TEST_F(ExtractorTest, NothingIsReadOrWrittenAfterTheArchiveEnds) {
         StartEntry({m.method, "", INT32_MAX, m.flags, 0});
         currentEntry.compressedSize = INT32_MAX;
         ASSERT_TRUE(archiveReader.archiveAtEnd);
-        ASSERT_TRUE(ObtainTables(m.method));
+        const MethodRow* method = FindMethod(m.method);
+        ASSERT_NE(method, nullptr);
+        ASSERT_TRUE(method->allocTables());
         uint64_t readsBefore = FileReadsMade();
-        ExtractEntry();
+        ExtractEntry(*method);
         EXPECT_EQ(FileReadsMade(), readsBefore);
         EXPECT_EQ(Output(), "");
         EXPECT_TRUE(entryCounters.dataCutShort);
         EXPECT_TRUE(extractorStatus.entryFailed);
+        method->freeTables();
     }
 }

@@ -84,3 +84,33 @@ TEST(UnzekFaults, ATestWithoutMemoryForTheTablesSkipsTheEntry) {
     EXPECT_FALSE(dir.Exists("A.TXT"));
     EXPECT_FALSE(dir.Exists("B.TXT"));
 }
+
+// An extraction whose method's tables do not fit: the entry's line says which decoder lacks
+// memory and that the entry is skipped; no file is made for it, and the walk goes on.
+TEST(UnzekFaults, AnExtractionWithoutMemoryForTheTablesSkipsTheEntry) {
+    struct Case {
+        uint16_t method;
+        const char* line;
+    };
+    const Case cases[] = {
+        {1, "Not enough memory available to unshrink!"},
+        {3, "Not enough memory available to unreduce!"},
+        {6, "Not enough memory available to unimplode!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        TempDir dir;
+        dir.Write("ARC.ZIP", ArchiveBuilder()
+                                 .Entry(EntryOf("A.TXT", c.method, 0, std::string(20, '\0'), "xy"))
+                                 .Stored("B.TXT", "b")
+                                 .Bytes());
+        // The two I/O buffers of 8192 bytes take 2 x 513 paragraphs; 40 more hold no table.
+        RunResult run = RunUnzekWithFaults({"ARC.ZIP"}, {.arenaParagraphs = 2 * 513 + 40}, "", dir);
+        EXPECT_EQ(run.output, unzekBanner + "Extracting: A.TXT ...    " + c.line +
+                                  "\r\nSkipping A.TXT ...\r\n done\r\n"
+                                  "Extracting: B.TXT ... done\r\n");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_FALSE(dir.Exists("A.TXT"));
+        EXPECT_EQ(dir.Read("B.TXT"), "b");
+    }
+}

@@ -1,15 +1,15 @@
 // Unimplode: the Shannon-Fano trees, literals and copies, through the operations the driver
 // calls.
-#include "extractor/unimplode.h"
+#include "extractor/decode/unimplode.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
+#include "extractor/decode/window.h"
 #include "extractor/extract_entry.h"
-#include "extractor/window.h"
 #include "platform/test_hooks.h"
 #include "support/archive_builder.h"
 #include "support/expect_stop.h"
@@ -36,7 +36,7 @@ TEST_F(ExtractorTest, AllocUnimplodeTablesFollowsTheFlagBits) {
             ASSERT_EQ(unimplodeTables.distanceTree.nodes[node].oneChild, -1);
         }
         FreeUnimplodeTables();
-        EXPECT_EQ(window.window, nullptr);
+        EXPECT_EQ(window.reservedBlock, nullptr);
         EXPECT_EQ(unimplodeTables.entryBlock, nullptr);
     }
 }
@@ -166,7 +166,7 @@ TEST_F(ExtractorTest, UnimplodeDecodesLiteralsAndCopies) {
         SCOPED_TRACE(c.what);
         StartEntry({6, c.data, c.uncompressedSize, c.flags, 0});
         ASSERT_TRUE(AllocUnimplodeTables());
-        Unimplode();
+        UnimplodeReading();
         EXPECT_EQ(Output(), c.expected);
         FreeUnimplodeTables();
     }
@@ -176,7 +176,7 @@ TEST_F(ExtractorTest, UnimplodeWithSizeZeroStillReadsTheTrees) {
     BitWriter bits = FlatTrees(flagLiteralTree);
     StartEntry({6, bits.Bytes(), 0, flagLiteralTree, 0});
     ASSERT_TRUE(AllocUnimplodeTables());
-    Unimplode();
+    UnimplodeReading();
     EXPECT_EQ(Output(), "");
     EXPECT_EQ(entryCounters.remainingCompressed, 0);  // the walk lands on the next header
     FreeUnimplodeTables();
@@ -200,7 +200,7 @@ TEST_F(ExtractorTest, BadTreesStopTheProgram) {
         PutFlat64(bits);
         StartEntry(6, bits.Bytes(), 10);
         ASSERT_TRUE(AllocUnimplodeTables());
-        EXPECT_TRUE(StopsWith([] { Unimplode(); }, 128,
+        EXPECT_TRUE(StopsWith([] { UnimplodeReading(); }, 128,
                               "\r\n\r\nAmbiguous Shannon-Fano decode tree encountered!\r\n"
                               "Returning to DOS\r\n\r\n"));
         FreeUnimplodeTables();
@@ -240,7 +240,7 @@ TEST_F(ExtractorTest, AllocUnimplodeTablesReleasesEverythingWhenABlockIsRefused)
         StartEntry({6, "", 0, c.flags, 0});
         SetArenaParagraphs(static_cast<uint16_t>(2 * 513 + c.paragraphsLeft));
         EXPECT_FALSE(AllocUnimplodeTables());
-        EXPECT_EQ(window.window, nullptr);
+        EXPECT_EQ(window.reservedBlock, nullptr);
         EXPECT_EQ(unimplodeTables.entryBlock, nullptr);
         EXPECT_EQ(unimplodeTables.literalTree.block, nullptr);
         EXPECT_EQ(unimplodeTables.lengthTree.block, nullptr);

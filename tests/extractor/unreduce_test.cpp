@@ -1,15 +1,15 @@
 // Unreduce: the follower sets, the DLE machine and the copies, through the operations the
 // driver calls.
-#include "extractor/unreduce.h"
+#include "extractor/decode/unreduce.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
+#include "extractor/decode/window.h"
 #include "extractor/extract_entry.h"
-#include "extractor/window.h"
 #include "platform/test_hooks.h"
 #include "support/archive_builder.h"
 #include "support/extractor_fixture.h"
@@ -189,7 +189,7 @@ TEST_F(ExtractorTest, UnreduceKeepsTheFirst32OfALargerFollowerCount) {
     StartEntry(5, bits.Bytes(), 3);
     ASSERT_TRUE(AllocUnreduceTables());
     Unreduce();
-    EXPECT_EQ(unreduceTables.followerSets.followerCount[255], 32);
+    EXPECT_EQ(unreduceTables.followerSets.indexWidth[255], 5);  // 32 followers
     EXPECT_EQ(Output(), "\xFF\x20\xAA");
     FreeUnreduceTables();
 }
@@ -199,16 +199,17 @@ TEST_F(ExtractorTest, AllocUnreduceTablesClearsTheSetsAndTakesA4096ByteWindow) {
     window.windowSize = 8192;
     ASSERT_TRUE(AllocUnreduceTables());
     EXPECT_EQ(window.windowSize, 4096);
-    ASSERT_NE(window.window, nullptr);
+    ASSERT_NE(window.reservedBlock, nullptr);
     for (int s = 0; s < 256; ++s) {
-        ASSERT_EQ(unreduceTables.followerSets.followerCount[s], 0);
-        for (int i = 0; i < 32; ++i) {
-            ASSERT_EQ(unreduceTables.followerSets.followers[32 * s + i], 0);
+        const FollowerSets& sets = unreduceTables.followerSets;
+        ASSERT_EQ(sets.indexWidth[static_cast<size_t>(s)], 0);
+        for (uint8_t follower : sets.followers[static_cast<size_t>(s)]) {
+            ASSERT_EQ(follower, 0);
         }
     }
     FreeUnreduceTables();
-    EXPECT_EQ(window.window, nullptr);
-    EXPECT_EQ(unreduceTables.followerBlock, nullptr);
+    EXPECT_EQ(window.reservedBlock, nullptr);
+    EXPECT_EQ(unreduceTables.reservedBlock, nullptr);
     FreeUnreduceTables();  // a second release passes over blocks no longer held
 }
 
@@ -228,10 +229,10 @@ TEST_F(ExtractorTest, AllocUnreduceTablesFailsWhenABlockIsRefused) {
         window.windowSize = 8192;
         SetArenaParagraphs(static_cast<uint16_t>(2 * 513 + c.paragraphsLeft));
         EXPECT_FALSE(AllocUnreduceTables());
-        EXPECT_EQ(window.window, nullptr);
+        EXPECT_EQ(window.reservedBlock, nullptr);
         EXPECT_EQ(window.windowSize, c.windowAskedFor ? 4096 : 8192);
         FreeUnreduceTables();
-        EXPECT_EQ(unreduceTables.followerBlock, nullptr);
+        EXPECT_EQ(unreduceTables.reservedBlock, nullptr);
         MemBlock all = nullptr;  // every paragraph is free again
         EXPECT_EQ(AllocBlock(all, static_cast<uint16_t>(16 * (c.paragraphsLeft - 1))), 0);
         FreeBlock(all);

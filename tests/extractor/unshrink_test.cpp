@@ -1,5 +1,5 @@
 // Unshrink on hand-made code streams.
-#include "extractor/unshrink.h"
+#include "extractor/decode/unshrink.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/test_hooks.h"
 #include "support/archive_builder.h"
 #include "support/expect_stop.h"
 #include "support/extractor_fixture.h"
@@ -184,7 +185,7 @@ TEST_F(ExtractorTest, UnshrinkCycleOverflowsTheStack) {
     FreeUnshrinkTables();
 }
 
-TEST_F(ExtractorTest, UnshrinkTablesAreThreeBlocksOfTheirSizes) {
+TEST_F(ExtractorTest, UnshrinkTablesStartWithEveryCodeFreeInOrder) {
     StartEntry(1, "");
     ASSERT_TRUE(AllocUnshrinkTables());
     EXPECT_EQ(unshrinkTables.nextFree, 257);
@@ -194,4 +195,33 @@ TEST_F(ExtractorTest, UnshrinkTablesAreThreeBlocksOfTheirSizes) {
     EXPECT_EQ(unshrinkTables.nodes.parentCode[8191], -1);
     FreeUnshrinkTables();
     EXPECT_EQ(unshrinkTables.nodeBlock, nullptr);
+}
+
+// The three blocks are asked for in order, as 40960, 15870 and 16384 bytes (size div 16 + 1
+// paragraphs each: 2561, 992 and 1025), and none after the first one refused.
+TEST_F(ExtractorTest, UnshrinkTablesAreThreeBlocksOfTheirSizes) {
+    struct Case {
+        const char* what;
+        uint16_t paragraphsLeft;  // beyond the two I/O buffers
+        bool nodes, freeList, stack;
+    };
+    const Case cases[] = {
+        {"the node table is refused: nothing more is asked for", 2561 - 1, false, false, false},
+        {"the free list is refused", 2561 + 992 - 1, true, false, false},
+        {"the stack is refused", 2561 + 992 + 1025 - 1, true, true, false},
+        {"all three fit", 2561 + 992 + 1025, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartEntry(1, "");
+        SetArenaParagraphs(static_cast<uint16_t>(2 * 513 + c.paragraphsLeft));
+        EXPECT_EQ(AllocUnshrinkTables(), c.stack);
+        EXPECT_EQ(unshrinkTables.nodeBlock != nullptr, c.nodes);
+        EXPECT_EQ(unshrinkTables.freeBlock != nullptr, c.freeList);
+        EXPECT_EQ(unshrinkTables.stackBlock != nullptr, c.stack);
+        MemBlock one = nullptr;  // what the tables left of the arena: nothing once all fit
+        EXPECT_EQ(AllocBlock(one, 0) == 0, !c.stack);
+        FreeBlock(one);
+        FreeUnshrinkTables();
+    }
 }

@@ -1,11 +1,13 @@
 // The output area as window and output at once: bytes written out in blocks of 8192 as the
 // element that fills one ends, the history moved down after each span, and copies from the
 // window by any distance, before the entry's start too.
-#include "extractor/window.h"
+#include "extractor/decode/window.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/extractor_fixture.h"
 
@@ -13,7 +15,7 @@ namespace {
 
 void ObtainWindow(uint16_t size) {
     window.windowSize = size;
-    ASSERT_EQ(AllocBlock(window.window, size), 0);
+    ASSERT_EQ(ReserveArena(window.reservedBlock, size), 0);
 }
 
 // Writes `count` bytes of a fixed pattern through the cursor, an element each, and returns
@@ -72,17 +74,21 @@ TEST_F(ExtractorTest, TheOutputIsWrittenInBlocksOf8192) {
     EXPECT_EQ(fileSize(), 16385u);
 }
 
-// Every kind of copy against the byte-at-a-time rule: a copy longer than its distance
-// repeats what it has just written, a distance before the first byte reads zeros, and the
-// blocks and moves of the area come in the middle of it all.
-TEST_F(ExtractorTest, WindowCursorCopyEqualsCopyingOneByteAtATime) {
-    struct Case {
-        const char* what;
-        uint16_t size;
-        uint32_t before;  // bytes written first
-        uint16_t distance, length;
-    };
-    const Case cases[] = {
+// Every kind of copy against the byte-at-a-time rule, by the exact path's Copy and by the
+// fast paths' CopyFromHistory: a copy longer than its distance repeats what it has just
+// written, a distance before the first byte reads zeros, and the blocks and moves of the area
+// come in the middle of it all.
+namespace {
+
+struct CopyCase {
+    std::string what;
+    uint16_t size;
+    uint32_t before;  // bytes written first
+    uint16_t distance, length;
+};
+
+std::vector<CopyCase> CopyCases() {
+    std::vector<CopyCase> cases = {
         {"a whole distance behind: no overlap", 4096, 300, 200, 100},
         {"overlapping: repeats", 4096, 300, 100, 200},
         {"distance 1: a run of the last byte", 4096, 2, 1, 40},
@@ -99,22 +105,47 @@ TEST_F(ExtractorTest, WindowCursorCopyEqualsCopyingOneByteAtATime) {
         {"across a move of the history", 4096, 65536 + 8100, 4000, 321},
         {"a short overlapping copy", 8192, 10, 9, 9},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        StartEntry(6, "");
-        ObtainWindow(c.size);
-        ResetWindow();
-        WindowCursor cursor = WindowCursor::Load();
-        std::string expected = PutPattern(cursor, c.before);
-        for (uint16_t i = 0; i < c.length; ++i) {
-            // Before the first byte of the entry the window holds zeros.
-            expected.push_back(
-                expected.size() >= c.distance ? expected[expected.size() - c.distance] : '\0');
+    // The short distances, where a copy of 16 bytes a step would read bytes it has not
+    // written yet, by lengths around one and two steps; in the middle of the output and
+    // across the end of the block at which the history moves down.
+    for (uint16_t distance = 1; distance <= 17; ++distance) {
+        for (uint16_t length : std::vector<uint16_t>{1, 2, 3, 15, 16, 17, 31, 32, 33, 100}) {
+            for (uint32_t before : {uint32_t{300}, uint32_t{65536 + 8192 - 7}}) {
+                cases.push_back({"distance " + std::to_string(distance) + ", length " +
+                                     std::to_string(length) + " after " + std::to_string(before),
+                                 4096, before, distance, length});
+            }
         }
-        cursor.Copy(c.distance, c.length);
-        cursor.EndElement();
-        cursor.Store();
-        EXPECT_EQ(outputWriter.outputCount, static_cast<int32_t>(expected.size()));
-        EXPECT_EQ(Output(), expected);
+    }
+    return cases;
+}
+
+}  // namespace
+
+TEST_F(ExtractorTest, EveryCopyEqualsCopyingOneByteAtATime) {
+    for (const CopyCase& c : CopyCases()) {
+        for (bool fast : {false, true}) {
+            SCOPED_TRACE(c.what + (fast ? " by CopyFromHistory" : " by Copy"));
+            StartEntry(6, "");
+            ObtainWindow(c.size);
+            ResetWindow();
+            WindowCursor cursor = WindowCursor::Load();
+            std::string expected = PutPattern(cursor, c.before);
+            for (uint16_t i = 0; i < c.length; ++i) {
+                // Before the first byte of the entry the window holds zeros.
+                expected.push_back(
+                    expected.size() >= c.distance ? expected[expected.size() - c.distance] : '\0');
+            }
+            if (fast) {
+                CopyFromHistory(cursor.output.out, c.distance, c.length);
+                cursor.output.out += c.length;
+            } else {
+                cursor.Copy(c.distance, c.length);
+            }
+            cursor.EndElement();
+            cursor.Store();
+            EXPECT_EQ(outputWriter.outputCount, static_cast<int32_t>(expected.size()));
+            EXPECT_EQ(Output(), expected);
+        }
     }
 }

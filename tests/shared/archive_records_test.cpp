@@ -119,3 +119,53 @@ TEST(ArchiveRecords, EncodesTheEndRecord) {
                                        "\x00\x00",
                                        22)));
 }
+
+// The central header that zekpak writes for an entry: the local header's fields, made by the
+// version the entry needs, no extra field, the archive attribute, and the local offset.
+TEST(ArchiveRecords, CentralHeaderOfALocalHeader) {
+    std::vector<uint8_t> bytes(centralHeaderSize);
+    EncodeCentralHeader(CentralHeaderOf(SampleLocal(), 0x31323334u), bytes.data());
+    std::string body = sampleBody.substr(0, 24) + std::string("\x00\x00", 2);  // no extra field
+    EXPECT_EQ(bytes,
+              Bytes(std::string("PK\x01\x02\x0B\x0A", 6) + body +
+                    std::string("\x00\x00\x00\x00\x00\x00\x20\x00\x00\x00\x34\x33\x32\x31", 14)));
+}
+
+// What a record's bytes decode to is what encoding it gave them, field for field.
+TEST(ArchiveRecords, DecodingTheCentralRecordsGivesBackTheirFields) {
+    CentralFileHeader central = CentralHeaderOf(SampleLocal(), 0x31323334u);
+    central.extraLength = 0x4142;
+    central.commentLength = 0x2122;
+    central.diskNumberStart = 0x2324;
+    central.internalAttributes = 0x2526;
+    central.externalAttributes = 0x51525354u;
+    std::vector<uint8_t> bytes(centralHeaderSize);
+    EncodeCentralHeader(central, bytes.data());
+    CentralFileHeader decoded;
+    decoded.signature = {};
+    DecodeCentralHeader(bytes.data(), decoded);
+    std::vector<uint8_t> again(centralHeaderSize);
+    EncodeCentralHeader(decoded, again.data());
+    EXPECT_EQ(again, bytes);
+    EXPECT_EQ(decoded.localHeaderOffset, 0x31323334u);
+    EXPECT_EQ(decoded.externalAttributes, 0x51525354u);
+
+    EndOfCentralDir end;
+    end.diskNumber = 0x0102;
+    end.centralDirDisk = 0x0304;
+    end.entriesOnDisk = 0x0506;
+    end.entriesTotal = 0x0708;
+    end.centralDirSize = 0x0A0B0C0Du;
+    end.centralDirOffset = 0x11121314u;
+    end.commentLength = 0x1516;
+    std::vector<uint8_t> endBytes(endOfCentralDirSize);
+    EncodeEndOfCentralDir(end, endBytes.data());
+    EndOfCentralDir decodedEnd;
+    decodedEnd.signature = {};
+    DecodeEndOfCentralDir(endBytes.data(), decodedEnd);
+    std::vector<uint8_t> endAgain(endOfCentralDirSize);
+    EncodeEndOfCentralDir(decodedEnd, endAgain.data());
+    EXPECT_EQ(endAgain, endBytes);
+    EXPECT_EQ(decodedEnd.centralDirOffset, 0x11121314u);
+    EXPECT_EQ(decodedEnd.commentLength, 0x1516);
+}

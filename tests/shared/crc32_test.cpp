@@ -45,11 +45,16 @@ TEST(Crc32Update, GivesTheZipCrcOfEachText) {
     }
 }
 
-TEST(Crc32Update, IsTheTableLookupOfTheLowByte) {
+// The register after one byte, for any register and byte, is eight steps of the shift
+// register of the reflected polynomial EDB88320h, one bit of the byte a step.
+TEST(Crc32Update, IsEightStepsOfTheReflectedPolynomial) {
     for (uint32_t crc : {0u, 0xFFFFFFFFu, 0x12345678u, 0x80000001u}) {
         for (int b = 0; b < 256; ++b) {
             SCOPED_TRACE(testing::Message() << std::hex << crc << " " << b);
-            uint32_t expected = crc32Table[(crc ^ static_cast<uint32_t>(b)) & 0xFFu] ^ (crc >> 8);
+            uint32_t expected = crc ^ static_cast<uint32_t>(b);
+            for (int step = 0; step < 8; ++step) {
+                expected = (expected & 1) != 0 ? (expected >> 1) ^ 0xEDB88320u : expected >> 1;
+            }
             EXPECT_EQ(Crc32Update(static_cast<uint8_t>(b), crc), expected);
         }
     }

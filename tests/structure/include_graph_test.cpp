@@ -1,6 +1,7 @@
 // The modules of src/ (a module is a .h with its .cpp) and the includes between them: each
 // program is layers, each module using only those below it, so no module may reach itself
-// through its includes; and the two programs never include each other.
+// through its includes; every module of the programs and of shared has its declared layer and
+// includes only modules of lower layers; and the two programs never include each other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,7 +38,7 @@ Graph ReadIncludeGraph(const fs::path& root) {
         std::ifstream in(entry.path());
         std::string line;
         while (std::getline(in, line)) {
-            // #include "extractor/unshrink.h": the quoted form names our own modules.
+            // #include "extractor/decode/unshrink.h": the quoted form names our own modules.
             size_t hash = line.find_first_not_of(" \t");
             if (hash == std::string::npos || line[hash] != '#') {
                 continue;
@@ -138,6 +139,85 @@ TEST(IncludeGraph, TheProgramsNeverIncludeEachOtherAndShareOnlyTheLowerLayers) {
         ASSERT_NE(rule, allowed.end()) << "a module outside the known folders: " << module;
         for (const std::string& target : targets) {
             EXPECT_EQ(rule->second.count(folderOf(target)), 1u) << module << " includes " << target;
+        }
+    }
+}
+
+namespace {
+
+// The layers of each program and of shared, from the bottom. A module includes only modules
+// of lower layers of its own folder (and the folders below it: platform, then shared). A new
+// module takes its place here. The platform's modules are one layer as far as this test goes.
+const std::vector<std::vector<std::string>> declaredLayers[] = {
+    {
+        {"shared/text255", "shared/mem_block", "shared/crc32", "shared/archive_records",
+         "shared/shrink_codes"},
+        {"shared/filename"},
+        {"shared/dos_result"},
+    },
+    {
+        {"extractor/stops", "extractor/extractor_settings"},
+        {"extractor/archive_reader"},
+        {"extractor/decode/entry_io"},  // the entry's input and output
+        {"extractor/decode/bit_stream", "extractor/decode/window"},
+        {"extractor/decode/stored_copy", "extractor/decode/unshrink", "extractor/decode/unreduce",
+         "extractor/decode/unimplode"},
+        {"extractor/decode/imploded_readings"},
+        {"extractor/decode/method_table"},
+        {"extractor/output_name"},
+        {"extractor/extract_entry"},  // the entry
+        {"extractor/archive_listing", "extractor/archive_start"},
+        {"extractor/archive_walk"},
+        {"extractor/unzek_driver"},
+        {"extractor/main", "extractor/test_hooks"},
+    },
+    {
+        {"creator/stops", "creator/creator_settings"},
+        {"creator/archive_output"},
+        {"creator/voravi_dictionary"},
+        {"creator/voravi"},  // the compressor
+        {"creator/file_list"},
+        {"creator/archive_writer"},
+        {"creator/creator_driver"},
+        {"creator/main", "creator/test_hooks"},
+    },
+};
+
+struct LayerOf {
+    size_t group;  // the index in declaredLayers
+    size_t layer;
+};
+
+}  // namespace
+
+TEST(IncludeGraph, EveryModuleIncludesOnlyTheLayersBelowItsOwn) {
+    Graph graph = ReadIncludeGraph(SOURCE_DIR);
+    std::map<std::string, LayerOf> layers;
+    for (size_t group = 0; group < std::size(declaredLayers); ++group) {
+        for (size_t layer = 0; layer < declaredLayers[group].size(); ++layer) {
+            for (const std::string& module : declaredLayers[group][layer]) {
+                layers[module] = {group, layer};
+                EXPECT_EQ(graph.count(module), 1u)
+                    << "a declared module that is not there: " << module;
+            }
+        }
+    }
+    for (const auto& [module, targets] : graph) {
+        if (module.rfind("platform/", 0) == 0) {
+            continue;
+        }
+        auto own = layers.find(module);
+        if (own == layers.end()) {
+            ADD_FAILURE() << "a module without a declared layer: " << module;
+            continue;
+        }
+        for (const std::string& target : targets) {
+            auto other = layers.find(target);
+            if (other == layers.end() || other->second.group != own->second.group) {
+                continue;  // another folder: the folder rules say which may be included
+            }
+            EXPECT_LT(other->second.layer, own->second.layer)
+                << module << " includes " << target << ", which is not below it";
         }
     }
 }

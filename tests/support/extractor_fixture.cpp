@@ -2,8 +2,8 @@
 #include "support/extractor_fixture.h"
 
 #include "extractor/archive_reader.h"
-#include "extractor/bit_stream.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/bit_stream.h"
+#include "extractor/decode/entry_io.h"
 #include "extractor/extract_entry.h"
 #include "extractor/extractor_settings.h"
 #include "extractor/stops.h"
@@ -32,13 +32,8 @@ void ExtractorTest::StartEntry(const EntryStart& start) {
     currentEntry.entryName = "OUT.BIN";
     entryCounters.entryPath = "OUT.BIN";
     ASSERT_TRUE(CreateOutputFile());
-    outputWriter.runningCrc = 0xFFFFFFFFu;
-    entryCounters.remainingCompressed = currentEntry.compressedSize;
+    StartEntryData();
     RestartBitStream();
-    outputWriter.outputCount = 0;
-    int32_t size = currentEntry.compressedSize;
-    entryCounters.progressUnit = size / 10 == 0 ? 1 : size / 10;
-    entryCounters.nextProgressAt = size - size % entryCounters.progressUnit;
 }
 
 std::string ExtractorTest::Output() {

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
 #include "shared/mem_block.h"
 
 struct Window {
-    // A block of windowSize bytes from the arena, obtained with the tables of the method so
-    // that memory runs out where it always did; the bytes themselves are the output area's.
-    MemBlock window = nullptr;
+    // The window's windowSize bytes in the arena (ReserveArena), taken with the tables of the
+    // method so that memory runs out where it always did; the bytes are the output area's.
+    MemBlock reservedBlock = nullptr;
     uint16_t windowSize = 4096;  // 4096, or 8192 for imploded entries with flag bit 1
 };
 extern Window window;

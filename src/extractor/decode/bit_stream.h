@@ -4,9 +4,11 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
+#include <cstring>
 
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
 
 struct BitStream {
     bool restartPending = true;  // the next ReadBits fetches a fresh byte first
@@ -201,51 +203,61 @@ struct DecoderPaths {
 extern DecoderPaths decoderPaths;
 
 // The bit stream on its fast path: 64 bits of the input at a time, loaded straight from the
-// archive buffer ahead of where the exact reader would have fetched them. Entered from and
-// left for the exact reader's state at a point between two fields, where it gives the exact
-// reader the state it would have had: the bits of the current byte, the read position of the
-// archive and the count of compressed bytes delivered, which decides the percentages. The
-// fast path runs only while no byte it loads is the one that shows the next percentage, the
-// last of the entry's data, or the end of the archive buffer.
+// entry's available bytes (AvailableEntryBytes) ahead of where the exact reader would have
+// fetched them. Entered from and left for the exact reader's state at a point between two
+// fields, where it gives the exact reader the state it would have had: the bits of the
+// current byte and the bytes delivered, which decide the percentages. It loads no byte past
+// the available ones: the byte that shows the next percentage, the end of the entry's data
+// and the end of the archive buffer are the exact reader's.
+//
+// A loop on it refills while CanRefill(), then decodes elements from the bits it holds
+// without looking at the input: whatever it decodes between two refills must take fewer than
+// refillBits bits, which each decoder states by a static_assert on its widest element.
 struct FastBits {
+    // A refill loads this many bytes at once and holds at least refillBits bits after it.
+    static constexpr uint32_t refillBytes = sizeof(uint64_t);
+    static constexpr uint32_t refillBits = 56;
+    // A refill is made only while `next` stands this far or more before the end of the
+    // available bytes, so that the bytes it loads, and the byte in progress when the loop
+    // leaves, are all available ones.
+    static constexpr uint32_t stopMargin = refillBytes;
+    // A loop is entered only with the room for one refill at least.
+    static constexpr uint32_t enterMargin = stopMargin;
+
     uint64_t bits = 0;              // bits not yet taken, the next one in bit 0
     uint32_t count = 0;             // how many of them
     const uint8_t* next = nullptr;  // the next byte not yet loaded
     const uint8_t* entered = nullptr;
+    const uint8_t* stop = nullptr;   // the last place a refill may load from
+    const uint8_t* limit = nullptr;  // the first byte not available
 
-    // From the exact state; `bits` must hold a byte in progress (the stream has started and
-    // not ended).
-    static FastBits Enter(const BitCursor& cursor) {
-        const ArchiveReader& reader = archiveReader;
+    // Whether a loop may start from the exact state: the stream has a byte in progress (it has
+    // started and not ended), and `input` holds enough bytes.
+    static bool CanEnter(const BitCursor& cursor, const EntryBytes& input) {
+        return cursor.count != 0 && input.count >= enterMargin;
+    }
+
+    static FastBits Enter(const BitCursor& cursor, const EntryBytes& input) {
+        assert(CanEnter(cursor, input));
         FastBits fast;
         fast.bits = cursor.bits;
         fast.count = cursor.count;
-        fast.next = reader.inputBuffer + reader.inputPos - 1;
-        fast.entered = fast.next;
+        fast.next = input.next;
+        fast.entered = input.next;
+        fast.stop = input.next + (input.count - stopMargin);
+        fast.limit = input.next + input.count;
         return fast;
     }
 
-    // The first byte that the fast path may not load: where the archive buffer ends, the
-    // entry's data end, or the byte whose delivery shows the next percentage.
-    static const uint8_t* Limit() {
-        const ArchiveReader& reader = archiveReader;
-        const EntryCounters& counters = entryCounters;
-        const uint8_t* next = reader.inputBuffer + reader.inputPos - 1;
-        int64_t room = int64_t{reader.inputCount} - reader.inputPos + 1;
-        int64_t left = counters.remainingCompressed;
-        if (counters.nextProgressAt >= 1 && counters.nextProgressAt <= left) {
-            left -= counters.nextProgressAt;  // the byte at this offset shows the figure
-        }
-        return next + (left < room ? left : room);
-    }
+    bool CanRefill() const { return next <= stop; }
 
-    // At least 56 bits, from 8 bytes that must all be readable.
+    // At least refillBits bits, from refillBytes bytes that must all be available.
     void Refill() {
         uint64_t word;
         std::memcpy(&word, next, sizeof word);  // the format is little-endian, as the host
         bits |= word << count;
         next += (63 - count) >> 3;
-        count |= 56;
+        count |= refillBits;
     }
 
     uint32_t Peek(uint32_t n) const { return static_cast<uint32_t>(bits) & ((1u << n) - 1); }
@@ -255,20 +267,18 @@ struct FastBits {
     }
 
     // Back to the exact reader: it holds the rest of the byte in progress and has delivered
-    // every byte before it; the whole bytes loaded beyond go back to the archive buffer. With
-    // no bit left, the exact reader would have fetched the next byte already.
+    // every byte before it; the whole bytes loaded beyond go back to the archive buffer. A bit
+    // is always left, since a loop takes fewer than refillBits between two refills and enters
+    // with a byte in progress; with none left the exact reader would have fetched the next byte
+    // already.
     void Leave(BitCursor& cursor) {
-        if (count == 0) {
-            bits = *next++;
-            count = 8;
-        }
+        assert(count > 0);
         uint32_t inByte = ((count - 1) & 7) + 1;
         next -= (count - inByte) >> 3;
+        assert(next >= entered && next <= limit);
         cursor.bits = static_cast<uint32_t>(bits) & ((1u << inByte) - 1);
         cursor.count = inByte;
         cursor.lastFetched = next[-1];
-        int32_t delivered = static_cast<int32_t>(next - entered);
-        archiveReader.inputPos = static_cast<uint16_t>(archiveReader.inputPos + delivered);
-        entryCounters.remainingCompressed -= delivered;
+        ConsumeEntryBytes(static_cast<uint32_t>(next - entered));
     }
 };

@@ -8,4 +8,4 @@
 // or the CRC-32), again with the old rule; when that fails too, a last reading with the
 // later rule leaves its bytes, its CRC-32 for the warning, or its bad-code stop. An archive
 // that cannot seek is read once, with a line on standard error when the reading fails.
-void DecodeImploded();
+void Unimplode();

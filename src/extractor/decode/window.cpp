@@ -1,5 +1,5 @@
 // The window shared by Unreduce and Unimplode.
-#include "extractor/window.h"
+#include "extractor/decode/window.h"
 
 Window window;
 

@@ -1,13 +1,13 @@
 // The readings of an imploded entry.
-#include "extractor/imploded_readings.h"
+#include "extractor/decode/imploded_readings.h"
 
 #include <string>
 
 #include "extractor/archive_reader.h"
-#include "extractor/bit_stream.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/bit_stream.h"
+#include "extractor/decode/entry_io.h"
+#include "extractor/decode/unimplode.h"
 #include "extractor/stops.h"
-#include "extractor/unimplode.h"
 #include "platform/diagnostics.h"
 #include "platform/dos_files.h"
 #include "platform/program_end.h"
@@ -32,7 +32,7 @@ void DecodeAgain(int32_t dataStart, uint8_t minMatch, bool badCodeEndsReading) {
     StartEntryData();
     RestartBitStream();
     StartUnimplodeReading(minMatch, badCodeEndsReading);
-    Unimplode();
+    UnimplodeReading();
 }
 
 bool ReadingMatchesCrc() {
@@ -42,18 +42,18 @@ bool ReadingMatchesCrc() {
 
 }  // namespace
 
-void DecodeImploded() {
+void Unimplode() {
     const CurrentEntry& entry = currentEntry;
     uint8_t standardMinMatch = unimplodeTables.minMatch;
     uint8_t oldMinMatch = DictionaryMinMatch(entry.flags);
     if (oldMinMatch == standardMinMatch) {
-        Unimplode();
+        UnimplodeReading();
         return;
     }
     if (!archiveReader.canSeek) {
         // One reading only: a bad code ends it where the stop then comes.
         StartUnimplodeReading(standardMinMatch, true);
-        Unimplode();
+        UnimplodeReading();
         if (!ReadingMatchesCrc()) {
             WriteDiagnostic("unzek: " + std::string(entryCounters.entryPath.View()) +
                             ": the archive cannot be read again to try the imploding rule of "
@@ -66,7 +66,7 @@ void DecodeImploded() {
     }
     int32_t dataStart = ArchiveReadPosition();
     StartUnimplodeReading(standardMinMatch, true);
-    Unimplode();
+    UnimplodeReading();
     if (ReadingMatchesCrc()) {
         return;
     }

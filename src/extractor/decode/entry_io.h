@@ -22,8 +22,8 @@ constexpr uint16_t outputBlockSize = 8192;  // the output file is written in blo
 // bytes already written out, as far back as the method's copies reach, then the bytes of the
 // block not yet written. A copy from the history is then one move of memory, whatever the
 // distance. The area moves its history down only after a span of 64 KiB has been written out.
-// The 8192-byte block that the arena gives for the output is still obtained for the whole
-// run, so that memory runs out where it always did, but holds nothing.
+// The 8192-byte block of the output is still reserved in the arena for the whole run, so that
+// memory runs out where it always did, but holds nothing.
 struct OutputAreaLayout {
     static constexpr uint32_t historyLimit = 65536;  // the most history a method keeps
     static constexpr uint32_t span = 65536;          // written out between two moves
@@ -34,8 +34,8 @@ extern uint8_t outputArea[OutputAreaLayout::size];
 
 struct OutputWriter {
     FileHandle outputFile = 0;
-    bool discard = false;             // a test: blocks are checked, never written
-    MemBlock outputBuffer = nullptr;  // 8192 bytes from the arena, for the whole run (unused)
+    bool discard = false;              // a test: blocks are checked, never written
+    MemBlock reservedBlock = nullptr;  // the output block's 8192 bytes in the arena (ReserveArena)
     // Indexes into outputArea. Between two elements of a decoder pos - blockStart is below
     // 8192: each full block is written out as soon as the element that fills it is complete.
     uint32_t pos = OutputAreaLayout::historyLimit;         // the next free byte
@@ -55,8 +55,10 @@ extern OutputWriter outputWriter;
 struct EntryCounters {
     int32_t remainingCompressed = 0;  // compressed bytes not yet delivered
     int32_t progressUnit = 1;         // compressedSize div 10, at least 1
-    // The next value of remainingCompressed that is a multiple of progressUnit: the
-    // percentage costs one compare per byte.
+    // The next value of remainingCompressed that is a multiple of progressUnit: the byte
+    // delivered while remainingCompressed equals it shows the next percentage, so that a
+    // percentage costs one compare per byte. At most remainingCompressed; below 1 once no
+    // percentage is left to show.
     int32_t nextProgressAt = 0;
     bool dataCutShort = false;  // the archive ended before the entry's compressed bytes did
     Text255 entryPath;          // outputPath followed by entryName
@@ -80,6 +82,42 @@ void ShowProgress();
 // The rest of an entry whose archive has ended: nothing is read or written for it, but its
 // count runs down with the percentages it shows, as if each missing byte had been delivered.
 void DrainCompressedCount();
+
+// Whether a percentage is still to be shown for the entry: the byte delivered while
+// remainingCompressed equals nextProgressAt is still to come.
+inline bool FigureAhead() {
+    const EntryCounters& counters = entryCounters;
+    return counters.nextProgressAt >= 1 && counters.nextProgressAt <= counters.remainingCompressed;
+}
+// How many of the entry's compressed bytes still come before the one that shows the next
+// percentage; all that are left when none is to be shown.
+inline int32_t BytesBeforeNextFigure() {
+    const EntryCounters& counters = entryCounters;
+    return counters.remainingCompressed - (FigureAhead() ? counters.nextProgressAt : 0);
+}
+
+// The entry's compressed bytes that may be taken at once, straight from the archive buffer
+// (zlib's next_in and avail_in): from the next byte GetCompressedByte would deliver up to,
+// not including, the first of the end of the buffer, the end of the entry's data and the
+// byte that shows the next percentage. That byte and everything past the buffer come through
+// GetCompressedByte. Bytes taken here are delivered with ConsumeEntryBytes.
+struct EntryBytes {
+    const uint8_t* next = nullptr;
+    uint32_t count = 0;
+};
+inline EntryBytes AvailableEntryBytes() {
+    const ArchiveReader& reader = archiveReader;
+    int32_t inBuffer = int32_t{reader.inputCount} - reader.inputPos + 1;
+    int32_t beforeFigure = BytesBeforeNextFigure();
+    int32_t count = beforeFigure < inBuffer ? beforeFigure : inBuffer;
+    return {reader.inputBuffer + reader.inputPos - 1, count > 0 ? static_cast<uint32_t>(count) : 0};
+}
+// The first n (at most AvailableEntryBytes().count) of those bytes are delivered, as if
+// GetCompressedByte had delivered each.
+inline void ConsumeEntryBytes(uint32_t n) {
+    archiveReader.inputPos = static_cast<uint16_t>(archiveReader.inputPos + n);
+    entryCounters.remainingCompressed -= static_cast<int32_t>(n);
+}
 
 // The entry's next compressed byte, or -1 once compressedSize bytes were delivered (a byte
 // past the end of the archive is -1 too and still counts).
@@ -114,7 +152,7 @@ void FlushOutputBuffer();
 void FoldOutputCrc();  // runningCrc then covers every byte given so far
 
 // The output as a decoder's loop holds it in locals: where the next byte goes. Bytes are
-// written at Free() and taken with Commit; after each element of the data, EndElement writes
+// written at `out`, which moves past them; after each element of the data, EndElement writes
 // out a block that the element filled, so that the file is written in the same blocks, at the
 // same moments between elements, however the bytes came. Load it before the loop and Store
 // it before anything else reads the output state.
@@ -141,8 +179,6 @@ struct OutputCursor {
         return static_cast<int32_t>(static_cast<uint32_t>(countAtLoad) +
                                     static_cast<uint32_t>(out - loadedAt));
     }
-    uint8_t* Free() const { return out; }
-    void Commit(uint32_t n) { out += n; }
 
     void EndElement() {
         if (out >= blockEnd) [[unlikely]] {
@@ -157,15 +193,7 @@ struct OutputCursor {
     // Bytes from elsewhere than the area; at most one element's room (OutputAreaLayout::slack
     // less what is pending) unless EndElement follows each piece.
     void Append(const uint8_t* bytes, size_t n) {
-        // Most strings are short, and their bytes were stored one at a time just before: a
-        // wide load of them would wait for those stores, so short ones go byte by byte.
-        if (n <= 32) {
-            for (size_t i = 0; i < n; ++i) {
-                out[i] = bytes[i];
-            }
-        } else {
-            std::memcpy(out, bytes, n);
-        }
+        std::memcpy(out, bytes, n);
         out += n;
     }
 };

@@ -1,5 +1,5 @@
 // The entry's compressed bytes and the output block.
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
 
 #include <cassert>
 #include <cstring>
@@ -7,6 +7,7 @@
 #include "extractor/stops.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
+#include "shared/dos_result.h"
 #include "shared/filename.h"
 
 alignas(64) uint8_t outputArea[OutputAreaLayout::size];
@@ -45,8 +46,7 @@ void ShowProgress() {
 
 void DrainCompressedCount() {
     EntryCounters& counters = entryCounters;
-    while (counters.nextProgressAt >= 1 &&
-           counters.nextProgressAt <= counters.remainingCompressed) {
+    while (FigureAhead()) {
         counters.remainingCompressed = counters.nextProgressAt;
         ShowProgress();
     }
@@ -94,7 +94,7 @@ void WriteBlock(uint32_t count) {
     uint16_t result = WriteFile(writer.outputFile, outputArea + writer.blockStart,
                                 static_cast<uint16_t>(count), written);
     if (result == 0 && written < count) {
-        result = 101;
+        result = dosDiskFull;
     }
     if (!ReportFileResult(result)) {
         ExitProgram(result);

@@ -1,19 +1,22 @@
 // The Unimplode tables, the Shannon-Fano trees and the decoder.
-#include "extractor/unimplode.h"
+#include "extractor/decode/unimplode.h"
 
 #include <array>
 #include <cstring>
 
 #include "extractor/archive_reader.h"
+#include "extractor/decode/window.h"
 #include "extractor/stops.h"
-#include "extractor/window.h"
 #include "platform/console.h"
 
 UnimplodeTables unimplodeTables;
+UnimplodeLookup unimplodeLookup;
 
 namespace {
 
-constexpr uint16_t treeEntryBlockSize = 256 * sizeof(TreeEntry);
+// The block of 256 tree entries is asked for as 4 bytes an entry, their size with the code.
+constexpr uint16_t treeEntryBlockSize = 1024;
+static_assert(256 * sizeof(TreeEntry) <= treeEntryBlockSize);
 
 [[noreturn]] void AmbiguousTree() {
     WriteConsole("\r\n");
@@ -119,7 +122,7 @@ bool ReadTree(ShannonFanoTree& tree) {
             if (described == capacity) {
                 AmbiguousTree();
             }
-            entries[tables.entryCount] = {bitLength, tables.entryCount, 0};
+            entries[tables.entryCount] = {bitLength, tables.entryCount};
             ++tables.entryCount;
             ++described;
         }
@@ -136,8 +139,8 @@ bool ReadTree(ShannonFanoTree& tree) {
             previous = entry.bitLength;
             step = static_cast<uint16_t>(1u << (16 - previous));
         }
-        entry.code = static_cast<uint16_t>(acc >> (16 - entry.bitLength));
-        InsertCode(tree, entry.code, entry.bitLength, entry.symbol);
+        uint16_t code = static_cast<uint16_t>(acc >> (16 - entry.bitLength));  // right-aligned
+        InsertCode(tree, code, entry.bitLength, entry.symbol);
     }
     return true;
 }
@@ -147,8 +150,8 @@ bool ReadTree(ShannonFanoTree& tree) {
 bool AllocUnimplodeTables() {
     UnimplodeTables& tables = unimplodeTables;
     uint16_t flags = currentEntry.flags;
-    window.windowSize = (flags & 0x0002) != 0 ? 8192 : 4096;
-    tables.treeCount = (flags & 0x0004) != 0 ? 3 : 2;
+    window.windowSize = (flags & flagImplodeLargeWindow) != 0 ? 8192 : 4096;
+    tables.treeCount = (flags & flagImplodeLiteralTree) != 0 ? 3 : 2;
     tables.minMatch = tables.treeCount;
     tables.badCodeEndsReading = false;
     tables.readingFailed = false;
@@ -157,7 +160,7 @@ bool AllocUnimplodeTables() {
     if (tables.treeCount == 3) {
         obtained = AllocTree(tables.literalTree) && obtained;
     }
-    obtained = AllocBlock(window.window, window.windowSize) == 0 && obtained;
+    obtained = ReserveArena(window.reservedBlock, window.windowSize) == 0 && obtained;
     obtained = AllocBlock(tables.entryBlock, treeEntryBlockSize) == 0 && obtained;
     tables.treeEntries = reinterpret_cast<TreeEntry*>(tables.entryBlock);
     if (!obtained) {
@@ -169,7 +172,7 @@ bool AllocUnimplodeTables() {
 void FreeUnimplodeTables() {
     UnimplodeTables& tables = unimplodeTables;
     FreeBlock(tables.entryBlock);
-    FreeBlock(window.window);
+    FreeBlock(window.reservedBlock);
     FreeBlock(tables.literalTree.block);
     FreeBlock(tables.distanceTree.block);
     FreeBlock(tables.lengthTree.block);
@@ -210,34 +213,21 @@ bool ReadTrees() {
 
 namespace {
 
-// Each tree as a table for the fast path: indexed by the next tableBits bits of the stream
-// (the first bit read in bit 0), an entry holds the symbol whose code those bits begin with,
-// shifted up by 5, and the length of that code. Codes longer than tableBits and bits that
-// lead to an empty link have the entry 0: their element takes the exact path, which walks the
-// tree bit by bit and meets a bad code as ever. Derived from the tree itself, so that a table
-// can never disagree with the walk.
-constexpr uint32_t tableBits = 10;
-struct DecodeTable {
-    std::array<uint16_t, 1u << tableBits> entries{};
-};
-struct ImplodeTables {
-    DecodeTable literal, length, distance;
-};
-ImplodeTables implodeTables;
-
-void FillTable(const ShannonFanoTree& tree, DecodeTable& table) {
+// The lookup of `tree`, derived from the tree itself, so that it can never disagree with the
+// walk.
+void FillLookup(const ShannonFanoTree& tree, SymbolLookup& table) {
     table.entries.fill(0);
     struct Step {
         int16_t node;
         uint32_t depth;   // bits taken to reach it
         uint32_t prefix;  // those bits, the first in bit 0
     };
-    std::array<Step, 2 * tableBits + 2> stack{};
+    std::array<Step, 2 * lookupBits + 2> stack{};
     size_t top = 0;
     stack[top++] = {tree.root, 0, 0};
     while (top > 0) {
         Step step = stack[--top];
-        if (step.node == -1 || step.depth > tableBits) {
+        if (step.node == -1 || step.depth > lookupBits) {
             continue;
         }
         if (step.node <= tree.limit) {
@@ -248,7 +238,7 @@ void FillTable(const ShannonFanoTree& tree, DecodeTable& table) {
             }
             continue;
         }
-        if (step.depth == tableBits) {
+        if (step.depth == lookupBits) {
             continue;  // a longer code: the exact path
         }
         const TreeNode& node = tree.nodes[step.node];
@@ -257,10 +247,15 @@ void FillTable(const ShannonFanoTree& tree, DecodeTable& table) {
     }
 }
 
+// The widest element the fast path decodes from one refill: a copy's flag bit, 7 low bits of
+// its distance, a distance code and a length code of at most lookupBits each, and the extra
+// length byte.
+constexpr uint32_t widestImplodeElement = 1 + 7 + lookupBits + lookupBits + 8;
+static_assert(widestImplodeElement < FastBits::refillBits, "one element between two refills");
+
 struct ImplodeShape {
     bool literalsCoded;
     uint32_t lowBits;  // raw low bits of a distance: 7 with the 8K dictionary, else 6
-    uint32_t distanceMask;
     uint32_t minMatch;
     int32_t size;  // uncompressedSize
 };
@@ -269,24 +264,20 @@ struct ImplodeShape {
 // it: each element whole, and an element that the tables do not decode outright left for the
 // exact path. One instance per variant, so that its masks and shifts are constants.
 template <bool literalsCoded, uint32_t lowBits>
-void RunFastElements(BitCursor& bits, WindowCursor& window, const ImplodeShape& shape) {
-    const uint8_t* limit = FastBits::Limit();
-    const ArchiveReader& reader = archiveReader;
-    if (limit - (reader.inputBuffer + reader.inputPos - 1) < 24 || bits.count == 0) {
+void RunFastElements(BitCursor& bits, WindowCursor& cursor, const ImplodeShape& shape) {
+    EntryBytes input = AvailableEntryBytes();
+    if (!FastBits::CanEnter(bits, input)) {
         return;
     }
-    // The last byte loaded by a refill is at most 8 on; a refill before it may be left
-    // whole for the exact reader.
-    const uint8_t* stop = limit - 16;
-    FastBits fast = FastBits::Enter(bits);
-    OutputCursor output = window.output;
+    FastBits fast = FastBits::Enter(bits, input);
+    OutputCursor output = cursor.output;
     uint8_t* started = output.out;
     int64_t budget = int64_t{shape.size} - output.Count();
-    const uint16_t* literal = implodeTables.literal.entries.data();
-    const uint16_t* length = implodeTables.length.entries.data();
-    const uint16_t* distance = implodeTables.distance.entries.data();
-    constexpr uint32_t mask = (1u << tableBits) - 1;
-    while (fast.next <= stop && output.out - started < budget) {
+    const uint16_t* literal = unimplodeLookup.literal.entries.data();
+    const uint16_t* length = unimplodeLookup.length.entries.data();
+    const uint16_t* distance = unimplodeLookup.distance.entries.data();
+    constexpr uint32_t mask = (1u << lookupBits) - 1;
+    while (fast.CanRefill() && output.out - started < budget) {
         fast.Refill();
         uint64_t b = fast.bits;
         if ((b & 1) != 0) {
@@ -322,7 +313,7 @@ void RunFastElements(BitCursor& bits, WindowCursor& window, const ImplodeShape& 
                 at += 8;
             }
             fast.Skip(at);
-            constexpr uint32_t distanceMask = (1u << (lowBits + 6)) - 1;
+            constexpr uint32_t distanceMask = DistanceMask(lowBits);
             uint32_t copyDistance = ((((high >> 5) << lowBits) | low) & distanceMask) + 1;
             copyLength += shape.minMatch;
             CopyFromHistory(output.out, copyDistance, copyLength);
@@ -335,7 +326,7 @@ void RunFastElements(BitCursor& bits, WindowCursor& window, const ImplodeShape& 
         }
     }
     fast.Leave(bits);
-    window.output = output;
+    cursor.output = output;
 }
 
 // One literal or copy on the exact path; false when the data end first or a bad code ends
@@ -366,7 +357,7 @@ bool DecodeElement(BitCursor& bits, WindowCursor& output, const ImplodeShape& sh
     }
     uint32_t distance =
         ((static_cast<uint32_t>(high) << shape.lowBits) | static_cast<uint32_t>(low)) &
-        shape.distanceMask;
+        DistanceMask(shape.lowBits);
     int16_t length = DecodeSymbol(bits, tables.lengthTree);
     if (length < 0) {
         return false;
@@ -386,7 +377,7 @@ bool DecodeElement(BitCursor& bits, WindowCursor& output, const ImplodeShape& sh
 
 }  // namespace
 
-void Unimplode() {
+void UnimplodeReading() {
     UnimplodeTables& tables = unimplodeTables;
     // The trees use up their bytes even when nothing is decoded after them.
     if (!ReadTrees()) {
@@ -399,15 +390,14 @@ void Unimplode() {
     // A distance is its raw low bits, then its tree-coded high bits: 6 + 6 bits with the
     // 4K dictionary, 7 + 6 with the 8K one.
     shape.lowBits = window.windowSize == 8192 ? 7 : 6;
-    shape.distanceMask = window.windowSize - 1u;
     shape.minMatch = tables.minMatch;
     const bool fast = decoderPaths.fast;
     if (fast) {
         if (shape.literalsCoded) {
-            FillTable(tables.literalTree, implodeTables.literal);
+            FillLookup(tables.literalTree, unimplodeLookup.literal);
         }
-        FillTable(tables.lengthTree, implodeTables.length);
-        FillTable(tables.distanceTree, implodeTables.distance);
+        FillLookup(tables.lengthTree, unimplodeLookup.length);
+        FillLookup(tables.distanceTree, unimplodeLookup.distance);
     }
     auto runFast =
         shape.literalsCoded

@@ -1,5 +1,5 @@
 // The one bit stream of the program.
-#include "extractor/bit_stream.h"
+#include "extractor/decode/bit_stream.h"
 
 BitStream bitStream;
 DecoderPaths decoderPaths;

@@ -11,19 +11,6 @@
 constexpr uint8_t reducedDle = 0x90;          // begins a copy; DLE 0 is the byte 90h itself
 constexpr uint16_t followerSetCapacity = 32;  // followers a set can hold
 
-// The 256 follower sets, indexed by the byte the followers follow, one array per field:
-// 256 counts of 2 bytes and 256 x 32 followers fill the 8704-byte block exactly.
-struct FollowerSets {
-    uint16_t* followerCount = nullptr;  // 0..32
-    uint8_t* followers = nullptr;       // followers[32 * s + i], i from 0
-};
-
-struct UnreduceTables {
-    MemBlock followerBlock = nullptr;  // 8704 bytes, cleared when obtained
-    FollowerSets followerSets;
-};
-extern UnreduceTables unreduceTables;
-
 // The bits that index a set of n (1..32) followers: those of n - 1, at least 1.
 constexpr std::array<uint8_t, followerSetCapacity + 1> followerIndexWidths = [] {
     std::array<uint8_t, followerSetCapacity + 1> widths{};
@@ -41,6 +28,24 @@ static_assert(followerIndexWidths[2] == 1 && followerIndexWidths[3] == 2 &&
 inline uint8_t FollowerIndexWidth(uint16_t n) {
     return followerIndexWidths[n];
 }
+
+// The 256 follower sets, indexed by the byte the followers follow, one array per field. A set
+// is held as the width of an index into it, which is all its count decides. Only the first
+// followers the data gave are filled; an index past them (a count that is not a power of two)
+// finds a cleared place, so it yields 0.
+struct FollowerSets {
+    std::array<uint8_t, 256> indexWidth{};  // FollowerIndexWidth of the count, 0 for an empty set
+    std::array<std::array<uint8_t, followerSetCapacity>, 256> followers{};
+};
+
+// The follower sets stand at a fixed place, which the fast loop indexes without a register
+// for the base; the 8704-byte block of 256 two-byte counts and 256 x 32 followers that the
+// arena gives for them is reserved with them, so that memory runs out where it always did.
+struct UnreduceTables {
+    MemBlock reservedBlock = nullptr;  // 8704 bytes (ReserveArena)
+    FollowerSets followerSets;         // cleared when the block is obtained
+};
+extern UnreduceTables unreduceTables;
 
 // The follower sets (8704 bytes, cleared), then windowSize := 4096 and the window; false
 // when a block is refused, and nothing after the follower sets is asked for when they are.

@@ -1,47 +1,32 @@
 // The Unshrink tables and decoder.
-#include "extractor/unshrink.h"
+#include "extractor/decode/unshrink.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "extractor/bit_stream.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/bit_stream.h"
+#include "extractor/decode/entry_io.h"
 #include "extractor/stops.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
 #include "shared/filename.h"
+#include "shared/shrink_codes.h"
 
 UnshrinkTables unshrinkTables;
+UnshrinkStringPlaces unshrinkStringPlaces;
 
 namespace {
 
-// Where each code's string last stood in the output, for the fast path: a string still in
-// the history of the output area is one move of memory there, instead of a walk of its parent
-// links. A code's length is 0 while its string is not known so: a free code, or one defined
-// below a code that was free at the time (its string then follows whatever that code
-// becomes). A new code's string is its parent's followed by the first byte of the string
-// written after the parent's, so it stands where the parent's last stood.
-constexpr std::array<uint16_t, 8192> singleByteLengths = [] {
-    std::array<uint16_t, 8192> lengths{};
-    for (uint32_t code = 0; code < 256; ++code) {
-        lengths[code] = 1;
-    }
-    return lengths;
-}();
-
-struct StringPlaces {
-    std::array<uint32_t, 8192> lastPos{};  // the entry's byte number of the string's first byte
-    std::array<uint16_t, 8192> length = singleByteLengths;  // 0: unknown, walk the links
-    uint16_t highest = 256;  // no code above it has a length: the rest to clear at the next entry
-};
-StringPlaces stringPlaces;
-constexpr uint32_t unshrinkHistory = OutputAreaLayout::historyLimit;
-
-constexpr uint16_t codeCount = 8192;
-constexpr uint16_t firstFreeCode = 257;
-constexpr uint16_t controlCode = 256;
+constexpr uint16_t codeCount = shrinkCodeCount;
+constexpr uint16_t firstFreeCode = shrinkFirstFreeCode;
+constexpr uint16_t controlCode = shrinkControlCode;
+constexpr uint16_t nodeBlockSize = 40960;
+constexpr uint16_t freeBlockSize = 15870;
+constexpr uint16_t stackBlockSize = 16384;
+static_assert(nodeBlockSize == codeCount * (2 + 1 + 2) &&
+              freeBlockSize == (codeCount - firstFreeCode) * 2 && stackBlockSize == codeCount * 2);
 
 constexpr std::array<uint8_t, codeCount> initialCodeBytes = [] {
     std::array<uint8_t, codeCount> bytes{};
@@ -82,7 +67,7 @@ void WarnControlCode() {
 
 bool AllocUnshrinkTables() {
     UnshrinkTables& tables = unshrinkTables;
-    if (AllocBlock(tables.nodeBlock, 40960) != 0) {
+    if (AllocBlock(tables.nodeBlock, nodeBlockSize) != 0) {
         return false;
     }
     tables.nodes.parentCode = reinterpret_cast<int16_t*>(tables.nodeBlock);
@@ -93,17 +78,16 @@ bool AllocUnshrinkTables() {
     std::memset(tables.nodes.parentCode, 0xFF, codeCount * sizeof(int16_t));
     std::memcpy(tables.nodes.codeByte, initialCodeBytes.data(), codeCount);
     std::memset(tables.nodes.childCount, 0, codeCount * sizeof(uint16_t));
-    if (AllocBlock(tables.freeBlock, 15870) != 0) {
+    if (AllocBlock(tables.freeBlock, freeBlockSize) != 0) {
         return false;
     }
     tables.freeList = reinterpret_cast<uint16_t*>(tables.freeBlock);
     std::memcpy(tables.freeList, initialFreeList.data(), initialFreeList.size() * sizeof(uint16_t));
     tables.nextFree = firstFreeCode;
-    if (AllocBlock(tables.stackBlock, 16384) != 0) {
+    if (AllocBlock(tables.stackBlock, stackBlockSize) != 0) {
         return false;
     }
-    tables.decodeStack = reinterpret_cast<uint16_t*>(tables.stackBlock);
-    tables.stackTop = 0;
+    tables.clearList = reinterpret_cast<uint16_t*>(tables.stackBlock);
     return true;
 }
 
@@ -117,27 +101,26 @@ void FreeUnshrinkTables() {
 
 namespace {
 
-inline void AddCode(int16_t parent, uint8_t byte) {
+// The next free code goes to parent's string followed by byte, and `code` is set to it; false
+// when the dictionary is full and nothing is added.
+inline bool AddCode(int16_t parent, uint8_t byte, uint16_t& code) {
     UnshrinkTables& tables = unshrinkTables;
     if (tables.nextFree >= codeCount) {
-        return;  // the dictionary is full
+        return false;
     }
-    uint16_t code = tables.freeList[tables.nextFree - firstFreeCode];
+    code = tables.freeList[tables.nextFree - firstFreeCode];
     ++tables.nextFree;
     tables.nodes.parentCode[code] = parent;
     tables.nodes.codeByte[code] = byte;
     ++tables.nodes.childCount[parent];
-    StringPlaces& places = stringPlaces;
-    uint16_t parentLength = places.length[static_cast<uint16_t>(parent)];
-    places.length[code] = parentLength == 0 ? uint16_t{0} : static_cast<uint16_t>(parentLength + 1);
-    places.lastPos[code] = places.lastPos[static_cast<uint16_t>(parent)];
-    places.highest = code > places.highest ? code : places.highest;
+    return true;
 }
 
 }  // namespace
 
 void UnshrinkAddCode(int16_t parent, uint8_t byte) {
-    AddCode(parent, byte);
+    uint16_t code = 0;
+    AddCode(parent, byte, code);
 }
 
 void UnshrinkPartialClear() {
@@ -145,7 +128,7 @@ void UnshrinkPartialClear() {
     int16_t* const parentCode = tables.nodes.parentCode;
     uint8_t* const codeByte = tables.nodes.codeByte;
     uint16_t* const childCount = tables.nodes.childCount;
-    uint16_t* const listed = tables.decodeStack;
+    uint16_t* const listed = tables.clearList;
     uint16_t* const freeList = tables.freeList;
     // Only codes childless when the clear begins are freed: a code that loses its last
     // child below stays defined until a later clear. The list is made first for that.
@@ -166,15 +149,52 @@ void UnshrinkPartialClear() {
         parentCode[code] = -1;
         codeByte[code] = 0;
         childCount[code] = 0;
-        stringPlaces.length[code] = 0;
         --nextFree;
         freeList[nextFree - firstFreeCode] = code;
     }
     tables.nextFree = nextFree;
-    tables.stackTop = 0;
 }
 
 namespace {
+
+// The fast path's bookkeeping of the string places, which the exact path also keeps while
+// the fast path is on, so that the two can take turns.
+
+// The places of a new entry: no code above the single bytes has one. Until the entry ends,
+// any code may get one.
+void StartStringPlaces() {
+    UnshrinkStringPlaces& places = unshrinkStringPlaces;
+    std::fill(places.length.begin() + firstFreeCode, places.length.begin() + places.highest + 1, 0);
+    places.highest = codeCount - 1;
+}
+
+// A new code's string is its parent's followed by the first byte of the string written after
+// the parent's, so it stands where the parent's last stood.
+inline void LearnPlace(UnshrinkStringPlaces& places, uint16_t code, int16_t parent) {
+    uint16_t parentLength = places.length[static_cast<uint16_t>(parent)];
+    places.length[code] = parentLength == 0 ? uint16_t{0} : static_cast<uint16_t>(parentLength + 1);
+    places.lastPos[code] = places.lastPos[static_cast<uint16_t>(parent)];
+}
+
+// The highest code that may have a length when the entry ends: codes are handed out in
+// ascending order from the free list's start until the first partial clear, and after one
+// any code may be.
+void EndStringPlaces(bool cleared) {
+    uint16_t nextFree = unshrinkTables.nextFree;
+    unshrinkStringPlaces.highest =
+        cleared ? uint16_t{codeCount - 1} : static_cast<uint16_t>(nextFree - 1);
+}
+
+// The codes a partial clear freed have no string any more. A code that is not in use has no
+// length already, so every code without a parent is one whose length goes: one pass over
+// both arrays, with no list to follow.
+void ForgetFreedPlaces() {
+    const int16_t* const parentCode = unshrinkTables.nodes.parentCode;
+    uint16_t* const length = unshrinkStringPlaces.length.data();
+    for (uint32_t code = firstFreeCode; code < codeCount; ++code) {
+        length[code] = parentCode[code] == -1 ? uint16_t{0} : length[code];
+    }
+}
 
 // 16 bytes a step: a step may write up to 15 bytes past the string (the area has room). The
 // string stands wholly before the place it is copied to, but a short one may end less than
@@ -194,25 +214,30 @@ struct ShrinkState {
     uint8_t first = 0;     // the first byte of its string
 };
 
+// The widest code the fast path reads. A code of 13 bits is at most 8191, so it indexes the
+// tables without a check; a wider one can name a code beyond them, which only the exact path
+// checks. The compressor never widens past 13 bits: wider codes come only from other data.
+constexpr uint32_t fastCodeWidth = 13;
+static_assert(fastCodeWidth == shrinkWidestWritten);
+static_assert((1u << fastCodeWidth) <= codeCount, "a code read on the fast path is in the tables");
+static_assert(fastCodeWidth < FastBits::refillBits, "one code between two refills");
+
 // Data codes on the fast path while it may run, from the exact state and back to it: the
 // control code, a code whose string is not in the history, and anything invalid are left
 // for the exact path.
 void RunFastCodes(BitCursor& bits, ShrinkState& state) {
-    const uint8_t* limit = FastBits::Limit();
-    const ArchiveReader& reader = archiveReader;
-    if (limit - (reader.inputBuffer + reader.inputPos - 1) < 24 || bits.count == 0 ||
-        state.width > 13) {
+    EntryBytes input = AvailableEntryBytes();
+    if (state.width > fastCodeWidth || !FastBits::CanEnter(bits, input)) {
         return;
     }
-    const uint8_t* stop = limit - 16;
     const int16_t* const parentCode = unshrinkTables.nodes.parentCode;
-    StringPlaces& places = stringPlaces;
+    UnshrinkStringPlaces& places = unshrinkStringPlaces;
     const uint32_t width = state.width;
     int16_t previous = state.previous;
     uint8_t first = state.first;
-    FastBits fast = FastBits::Enter(bits);
+    FastBits fast = FastBits::Enter(bits, input);
     OutputCursor output = OutputCursor::Load();
-    while (fast.next <= stop) {
+    while (fast.CanRefill()) {
         fast.Refill();
         uint32_t code = fast.Peek(width);
         if (code == controlCode) {
@@ -246,7 +271,9 @@ void RunFastCodes(BitCursor& bits, ShrinkState& state) {
         output.out = to + length;
         // The new string stands where the previous one last stood; only then is the current
         // code's place moved on, for the previous code may be the current one.
-        AddCode(previous, first);
+        if (uint16_t added = 0; AddCode(previous, first, added)) {
+            LearnPlace(places, added, previous);
+        }
         places.lastPos[code] = outputWriter.areaOrigin + static_cast<uint32_t>(to - outputArea);
         previous = static_cast<int16_t>(code);
         output.EndElement();
@@ -257,9 +284,9 @@ void RunFastCodes(BitCursor& bits, ShrinkState& state) {
     state.first = first;
 }
 
-}  // namespace
-
-void Unshrink() {
+// The codes of the entry to the end of its data, on the exact path and, when `fast`, on the
+// fast path where it may run; true when a partial clear was among them.
+bool DecodeCodes(bool fast) {
     UnshrinkTables& tables = unshrinkTables;
     // The tables stay where they are for the whole entry: their addresses are held here, so
     // that the bytes stored below cannot make the compiler fetch them again.
@@ -268,21 +295,20 @@ void Unshrink() {
     // A string is built backwards, last byte first, from the top of the stack block down;
     // its first byte then goes in front and the whole string is written as one block. The
     // block holds 16384 bytes, room for the 8192 entries a string may have plus that byte.
-    uint8_t* const stringEnd = tables.stackBlock + 2 * codeCount;
-    StringPlaces& places = stringPlaces;
-    KeepOutputHistory(unshrinkHistory, false);
-    std::fill(places.length.begin() + 256, places.length.begin() + places.highest + 1, 0);
-    places.highest = 256;
-    const bool fast = decoderPaths.fast;
-    uint8_t width = 9;
+    uint8_t* const stringEnd = tables.stackBlock + stackBlockSize;
+    UnshrinkStringPlaces& places = unshrinkStringPlaces;
+    bool cleared = false;
+    uint8_t width = shrinkFirstWidth;
     BitCursor bits = BitCursor::Load();
     int16_t previous = bits.Read(width);
     if (previous == -1) {
         bits.Store();
-        return;
+        return cleared;
     }
     uint8_t first = static_cast<uint8_t>(previous);
-    places.lastPos[static_cast<uint16_t>(previous)] = 0;
+    if (fast) {
+        places.lastPos[static_cast<uint16_t>(previous)] = 0;
+    }
     PutOutputByte(first);
     for (;;) {
         if (fast) {
@@ -294,17 +320,21 @@ void Unshrink() {
         int16_t code = bits.Read(width);
         if (code == -1) {
             bits.Store();
-            return;
+            return cleared;
         }
         if (code == controlCode) {
             int16_t value = bits.Read(width);
-            if (value == 1) {
+            if (value == shrinkWiden) {
                 if (width == 16) {
                     FatalError("Invalid code encountered!");
                 }
                 ++width;
-            } else if (value == 2) {
+            } else if (value == shrinkPartialClear) {
                 UnshrinkPartialClear();
+                cleared = true;
+                if (fast) {
+                    ForgetFreedPlaces();
+                }
             } else {
                 WarnControlCode();
             }
@@ -333,10 +363,33 @@ void Unshrink() {
         }
         first = codeByte[code];
         *--at = first;
-        uint32_t place = outputWriter.areaOrigin + outputWriter.pos;
-        PutOutputBytes(at, static_cast<size_t>(stringEnd - at));
-        UnshrinkAddCode(previous, first);
-        places.lastPos[static_cast<uint16_t>(current)] = place;
+        uint32_t length = static_cast<uint32_t>(stringEnd - at);
+        PutOutputBytes(at, length);
+        uint16_t added = 0;
+        bool isAdded = AddCode(previous, first, added);
+        if (fast) {
+            if (isAdded) {
+                LearnPlace(places, added, previous);
+            }
+            // The string ends where the output does (whatever moved the area meanwhile).
+            const OutputWriter& writer = outputWriter;
+            places.lastPos[static_cast<uint16_t>(current)] =
+                writer.areaOrigin + writer.pos - length;
+        }
         previous = current;
+    }
+}
+
+}  // namespace
+
+void Unshrink() {
+    KeepOutputHistory(OutputAreaLayout::historyLimit, false);
+    const bool fast = decoderPaths.fast;
+    if (fast) {
+        StartStringPlaces();
+    }
+    bool cleared = DecodeCodes(fast);
+    if (fast) {
+        EndStringPlaces(cleared);
     }
 }

@@ -3,10 +3,12 @@
 // sent at the start of the data.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
-#include "extractor/bit_stream.h"
+#include "extractor/decode/bit_stream.h"
+#include "shared/archive_records.h"
 #include "shared/mem_block.h"
 
 // A link is -1 (empty), a symbol (at or below the tree's limit), or the number of another
@@ -28,19 +30,18 @@ struct ShannonFanoTree {
     int16_t nextNode = 0;  // the next internal node handed out; root - 1 first
 };
 
-// One symbol's working record while a tree is built.
+// One symbol's working record while a tree is built; its code is worked out from the sorted
+// entries as it is inserted.
 struct TreeEntry {
     uint8_t bitLength = 0;  // 1..16
     uint8_t symbol = 0;     // numbered in the order of the description
-    uint16_t code = 0;      // right-aligned: the bitLength low bits
 };
-static_assert(sizeof(TreeEntry) == 4);
 
 struct UnimplodeTables {
     ShannonFanoTree literalTree{nullptr, nullptr, 511, 255, 510};  // only with three trees
     ShannonFanoTree lengthTree{nullptr, nullptr, 127, 63, 126};
     ShannonFanoTree distanceTree{nullptr, nullptr, 127, 63, 126};
-    MemBlock entryBlock = nullptr;  // 1024 bytes: 256 tree entries
+    MemBlock entryBlock = nullptr;  // 1024 bytes, room for 256 entries of 4 bytes
     TreeEntry* treeEntries = nullptr;
     uint8_t entryCount = 0;  // entries of the tree being read; wraps from 255 to 0
     uint8_t treeCount = 2;   // 3 with flag bit 2 (a literal tree)
@@ -53,10 +54,34 @@ struct UnimplodeTables {
 };
 extern UnimplodeTables unimplodeTables;
 
+// The lookups of the fast path, one for each tree of the entry, made from the trees once they
+// are read and kept outside the arena: indexed by the next lookupBits bits of the stream (the
+// first bit read in bit 0), an entry holds the symbol whose code those bits begin with,
+// shifted up by 5, and the length of that code. Codes longer than lookupBits and bits that
+// lead to an empty link have the entry 0: their element takes the exact path, which walks the
+// tree bit by bit and meets a bad code as ever.
+constexpr uint32_t lookupBits = 10;
+struct SymbolLookup {
+    std::array<uint16_t, 1u << lookupBits> entries{};
+};
+struct UnimplodeLookup {
+    SymbolLookup literal, length, distance;
+};
+extern UnimplodeLookup unimplodeLookup;
+
+// The raw low bits of a distance: 7 with the 8K dictionary, else 6; its high bits are a
+// symbol 0..63 of the distance tree.
+constexpr uint32_t distanceHighBits = 6;
+// The distance less 1 from its low bits and the high bits' symbol, in the window's size.
+constexpr uint32_t DistanceMask(uint32_t lowBits) {
+    return (1u << (lowBits + distanceHighBits)) - 1;
+}
+static_assert(DistanceMask(7) == 0x1FFF && DistanceMask(6) == 0x0FFF);
+
 // The shortest copy of the first implode writers, taken from the dictionary size (3 with the
 // 8K dictionary of flag bit 1, else 2); every later writer takes it from the tree count.
 constexpr uint8_t DictionaryMinMatch(uint16_t flags) {
-    return (flags & 0x0002) != 0 ? 3 : 2;
+    return (flags & flagImplodeLargeWindow) != 0 ? 3 : 2;
 }
 
 // windowSize from flag bit 1, treeCount and minMatch from flag bit 2; requests every block
@@ -64,13 +89,13 @@ constexpr uint8_t DictionaryMinMatch(uint16_t flags) {
 // returns false.
 bool AllocUnimplodeTables();
 void FreeUnimplodeTables();  // passes over blocks never obtained
-// Decodes the current entry: the trees first, then literals and copies while outputCount is
-// below uncompressedSize, and until the data end: a field they cannot give whole ends the
-// entry (a copy whose length was read is completed). A tree description that collides,
-// needs more nodes than its tree has, or describes more symbols than it holds, and (unless
-// badCodeEndsReading) a code that reaches an empty link, print their message and stop the
-// program.
-void Unimplode();
+// One reading of the current entry (Unimplode, in imploded_readings.h, makes one or more):
+// the trees first, then literals and copies while outputCount is below uncompressedSize, and
+// until the data end: a field they cannot give whole ends the entry (a copy whose length was
+// read is completed). A tree description that collides, needs more nodes than its tree has,
+// or describes more symbols than it holds, and (unless badCodeEndsReading) a code that
+// reaches an empty link, print their message and stop the program.
+void UnimplodeReading();
 // Prepares the current entry for a decoding from its first bit: every tree empty, the given
 // minMatch, and whether a bad code ends the reading quietly instead of stopping the program.
 void StartUnimplodeReading(uint8_t minMatch, bool badCodeEndsReading);
