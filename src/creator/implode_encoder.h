@@ -15,9 +15,9 @@
 
 enum class ImplodeParse : uint8_t { lazy, optimal };
 
-// The tables are those of the match finder (128 KiB in five blocks) and of the optimal parse
-// (32 KiB in three), held for the whole run; the rest is a few KiB of counts and costs in
-// this record. None of it depends on the size of the file.
+// The tables are those of the match finder (144 KiB in five blocks) and of the optimal parse
+// (32 KiB in two): 11271 paragraphs of the arena, held for the whole run. The rest is a few
+// KiB of counts, trees and costs in this record. None of it grows with the file.
 struct ImplodeEncoder {
     std::array<LazyParser, 2> lazy{};  // per variant, both in the counting pass
     OptimalParser optimal;             // for the chosen variant, in a writing pass

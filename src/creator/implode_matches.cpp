@@ -218,11 +218,10 @@ void FindMatches(int32_t position) {
     if (limit >= 3) {
         uint16_t value = finder.triples[HashOfBytes(bytes & 0xFFFFFFu)];
         int32_t distance = position - (finder.positionBase + value);
-        const uint8_t* there = here - distance;
         if (value != 0 && distance <= implodeLargeWindow &&
             (finder.foundCount == 0 || distance < finder.found[0].distance) &&
-            there[0] == here[0] && there[1] == here[1] && there[2] == here[2] &&
-            (limit == 3 || there[3] != here[3])) {
+            here[-distance] == here[0] && here[1 - distance] == here[1] &&
+            here[2 - distance] == here[2] && (limit == 3 || here[3 - distance] != here[3])) {
             std::copy_backward(finder.found.begin(), finder.found.begin() + finder.foundCount,
                                finder.found.begin() + finder.foundCount + 1);
             finder.found[0] = {3, static_cast<uint16_t>(distance)};
