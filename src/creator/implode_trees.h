@@ -35,7 +35,7 @@ void AssignCodes(const uint8_t* bitLengths, uint16_t symbolCount, uint16_t* code
 constexpr uint16_t ReversedCode(uint16_t code, uint8_t bitLength) {
     uint16_t reversed = 0;
     for (uint8_t i = 0; i < bitLength; ++i) {
-        reversed = static_cast<uint16_t>((reversed << 1) | ((code >> i) & 1u));
+        reversed = static_cast<uint16_t>((uint32_t{reversed} << 1) | ((uint32_t{code} >> i) & 1u));
     }
     return reversed;
 }
