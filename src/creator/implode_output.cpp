@@ -111,7 +111,7 @@ void WriteCopy(const TokenSink& sink, uint16_t length, uint16_t distance) {
     // The flag 0, then the raw low bits of distance - 1.
     PutBits(uint32_t{back & ((1u << variant.lowBits) - 1)} << 1,
             static_cast<uint8_t>(1 + variant.lowBits));
-    PutSymbol(sink.trees->distances, static_cast<uint16_t>(back >> variant.lowBits));
+    PutSymbol(sink.trees->distances, DistanceSymbol(distance, variant.lowBits));
     uint16_t extra = static_cast<uint16_t>(length - variant.minMatch);
     if (extra >= implodeCodedLengths - 1) {
         PutSymbol(sink.trees->lengths, implodeCodedLengths - 1);

@@ -27,6 +27,13 @@ constexpr std::array<ImplodeVariant, 2> implodeVariants{{
 constexpr uint16_t implodeCodedLengths = 64;  // length symbols; 63 takes the extra byte
 constexpr uint16_t implodeDistanceSymbols = 64;
 
+// The distance tree's symbol of a copy from `distance` (1..window) back: the high bits of
+// distance - 1, above the raw low ones.
+constexpr uint16_t DistanceSymbol(uint16_t distance, uint8_t lowBits) {
+    return static_cast<uint16_t>((distance - 1u) >> lowBits);
+}
+static_assert(DistanceSymbol(8192, 7) == 63 && DistanceSymbol(64, 6) == 0);
+
 // A candidate encoding's symbols, counted over the whole file.
 struct SymbolCounts {
     std::array<uint32_t, 256> literals{};
@@ -101,7 +108,7 @@ inline void TakeCopy(TokenSink& sink, uint16_t length, uint16_t distance) {
     } else {
         ++sink.counts.lengths[extra];
     }
-    ++sink.counts.distances[static_cast<uint16_t>(distance - 1) >> variant.lowBits];
+    ++sink.counts.distances[DistanceSymbol(distance, variant.lowBits)];
     ++sink.counts.copyCount;
     if (sink.writing) {
         WriteCopy(sink, length, distance);

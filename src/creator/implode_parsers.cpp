@@ -134,7 +134,7 @@ void OptimalStepOf(OptimalParser& parser, int32_t position) {
         if (distance != 0 && room >= 2) {
             Offer(parser, static_cast<uint16_t>(at + 2),
                   base + parser.costs.length[2] +
-                      parser.costs.distance[static_cast<uint16_t>(distance - 1) >> variant.lowBits],
+                      parser.costs.distance[DistanceSymbol(distance, variant.lowBits)],
                   Step(2, distance));
             offered = 2;
         }
@@ -147,8 +147,7 @@ void OptimalStepOf(OptimalParser& parser, int32_t position) {
         }
         uint16_t top = std::min(copy.length, limit);
         uint32_t start =
-            base +
-            parser.costs.distance[static_cast<uint16_t>(copy.distance - 1) >> variant.lowBits];
+            base + parser.costs.distance[DistanceSymbol(copy.distance, variant.lowBits)];
         for (uint16_t length = static_cast<uint16_t>(offered + 1); length <= top; ++length) {
             Offer(parser, static_cast<uint16_t>(at + length), start + parser.costs.length[length],
                   Step(length, copy.distance));
