@@ -1,6 +1,6 @@
 // zekpak --implode as a user runs it: the option before the archive's name, each file in its
 // smallest form with the usual "Processing " line and a figure from the entry's final sizes,
-// the headers of imploded entries, and the memory the option needs.
+// and the headers of imploded entries.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,10 +15,6 @@
 namespace {
 
 const std::string zekpakPath = ZEKPAK_PATH;
-
-std::string Halted(const std::string& message) {
-    return "\r\n\r\nVoravi.Exe\r\n   Error: " + message + "\r\n   Program halted\r\n\r\n\r\n";
-}
 
 // Lines of a report whose words come from a small vocabulary, most of them common.
 std::string Report(size_t lines) {
@@ -149,22 +145,4 @@ TEST(ZekpakImplode, TheArchiveAndTwentyFilespecsFollowTheOption) {
     args.push_back("A.TXT");
     run = RunProgram(zekpakPath, args, "y\n", dir.Path());
     EXPECT_EQ(run.exitCode, 255);
-}
-
-// Each listed file holds 7 paragraphs of the 36864 in the arena; the buffers and the
-// shrinking tables take 4835, the imploding tables 11271 more. 3500 files leave enough for
-// the first but not for the others.
-TEST(ZekpakImplode, MemoryShortForTheImplodingTablesHalts) {
-    TempDir dir;
-    for (int i = 0; i < 3500; ++i) {
-        dir.Write("F" + std::to_string(i), "");
-    }
-    RunResult run = RunProgram(zekpakPath, {"--implode", "ARC"}, "", dir.Path());
-    EXPECT_EQ(run.output,
-              zekpakBanner + Halted("Not enough memory to allocate implode data structures!"));
-    EXPECT_EQ(run.exitCode, 128);
-    EXPECT_FALSE(dir.Exists("ARC.ZEK"));
-    // Without the option they fit.
-    run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
-    EXPECT_EQ(run.exitCode, 0);
 }

@@ -10,28 +10,9 @@
 #include "creator_fixture.h"
 #include "shared/archive_records.h"
 #include "support/archive_builder.h"
+#include "support/prose.h"
 
 namespace {
-
-// Words of a vocabulary that shrinking cannot learn as fast as imploding copies them.
-std::string Prose(size_t count, uint32_t seed) {
-    std::vector<std::string> vocabulary;
-    for (int i = 0; i < 2000; ++i) {
-        std::string word;
-        for (int n = 0; n < 2 + i % 9; ++n) {
-            seed = seed * 1103515245u + 12345u;
-            word.push_back(static_cast<char>('a' + (seed >> 16) % 26));
-        }
-        vocabulary.push_back(word);
-    }
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        uint32_t pick = (seed >> 8) % 2000;
-        text += vocabulary[pick * pick / 2000] + ((i % 11 == 10) ? ".\r\n" : " ");
-    }
-    return text;
-}
 
 FileNode NodeFor(const std::string& name, size_t size) {
     FileNode node;

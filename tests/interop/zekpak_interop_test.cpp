@@ -72,6 +72,20 @@ std::string Words(size_t count, uint32_t seed) {
     return text;
 }
 
+// Noise, words and runs of one byte, of sizes from 0 up.
+std::vector<SourceFile> TwoHundredFiles() {
+    std::vector<SourceFile> files;
+    for (int i = 0; i < 200; ++i) {
+        std::string name = "FILE" + std::to_string(1000 + i).substr(1) + ".DAT";
+        std::string content =
+            i % 3 == 0   ? Random(static_cast<size_t>(i) * 37, static_cast<uint32_t>(i))
+            : i % 3 == 1 ? Words(static_cast<size_t>(i) * 11, static_cast<uint32_t>(i))
+                         : std::string(static_cast<size_t>(i), static_cast<char>(i));
+        files.push_back({name, name, content});
+    }
+    return files;
+}
+
 bool Installed(const std::string& path) {
     return access(path.c_str(), X_OK) == 0;
 }
@@ -180,16 +194,7 @@ TEST_F(ZekpakInterop, ShrunkStoredEmptyHiddenAndBufferSizedFiles) {
 }
 
 TEST_F(ZekpakInterop, TwoHundredFilesInOneArchive) {
-    std::vector<SourceFile> files;
-    for (int i = 0; i < 200; ++i) {
-        std::string name = "FILE" + std::to_string(1000 + i).substr(1) + ".DAT";
-        std::string content =
-            i % 3 == 0   ? Random(static_cast<size_t>(i) * 37, static_cast<uint32_t>(i))
-            : i % 3 == 1 ? Words(static_cast<size_t>(i) * 11, static_cast<uint32_t>(i))
-                         : std::string(static_cast<size_t>(i), static_cast<char>(i));
-        files.push_back({name, name, content});
-    }
-    CheckRoundTrip(files);
+    CheckRoundTrip(TwoHundredFiles());
 }
 
 // Enough text for the dictionary to fill and be cleared many times, and a long run that
@@ -232,14 +237,5 @@ TEST_F(ZekpakInterop, ImplodedShrunkAndStoredEntries) {
 }
 
 TEST_F(ZekpakInterop, TwoHundredFilesImploded) {
-    std::vector<SourceFile> files;
-    for (int i = 0; i < 200; ++i) {
-        std::string name = "FILE" + std::to_string(1000 + i).substr(1) + ".DAT";
-        std::string content =
-            i % 3 == 0   ? Random(static_cast<size_t>(i) * 37, static_cast<uint32_t>(i))
-            : i % 3 == 1 ? Words(static_cast<size_t>(i) * 11, static_cast<uint32_t>(i))
-                         : std::string(static_cast<size_t>(i), static_cast<char>(i));
-        files.push_back({name, name, content});
-    }
-    CheckRoundTrip(files, {"--implode"});
+    CheckRoundTrip(TwoHundredFiles(), {"--implode"});
 }

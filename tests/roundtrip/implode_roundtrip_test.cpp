@@ -23,6 +23,7 @@
 #include "platform/test_hooks.h"
 #include "support/archive_builder.h"
 #include "support/extractor_fixture.h"
+#include "support/prose.h"
 #include "support/random_bytes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -50,27 +51,6 @@ std::string Words(size_t count, uint32_t seed) {
     for (size_t i = 0; i < count; ++i) {
         seed = seed * 1103515245u + 12345u;
         text += words[(seed >> 16) % 14];
-    }
-    return text;
-}
-
-// Words of a large vocabulary, with some of them far more common than others, as in prose.
-std::string Prose(size_t count, uint32_t seed) {
-    std::vector<std::string> vocabulary;
-    for (int i = 0; i < 3000; ++i) {
-        std::string word;
-        for (int n = 0; n < 2 + i % 9; ++n) {
-            seed = seed * 1103515245u + 12345u;
-            word.push_back(static_cast<char>('a' + (seed >> 16) % 26));
-        }
-        vocabulary.push_back(word);
-    }
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        uint32_t pick = (seed >> 8) % 3000;
-        text += vocabulary[pick * pick / 3000];  // low numbers far more often
-        text += (i % 11 == 10) ? ".\r\n" : " ";
     }
     return text;
 }
