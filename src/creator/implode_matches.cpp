@@ -1,4 +1,4 @@
-// Hash chains over the imploding window, and the table of two-byte occurrences.
+// Hash chains over the imploding window, and the tables of three- and two-byte occurrences.
 #include "creator/implode_matches.h"
 
 #include <algorithm>

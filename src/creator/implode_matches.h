@@ -1,6 +1,7 @@
 // The copies an imploding writer can make at each position of a file: hash chains over the
-// last 8192 bytes for copies of 3 bytes and more, and the nearest earlier occurrence of the
-// position's two bytes within 4096 bytes for the shortest copy of the small window.
+// last 8192 bytes for copies of 4 bytes and more, the nearest earlier occurrence of the
+// position's three bytes for copies of exactly 3, and of its two bytes within 4096 bytes for
+// the shortest copy of the small window.
 #pragma once
 
 #include <array>
@@ -55,7 +56,7 @@ struct MatchFinder {
 };
 extern MatchFinder matchFinder;
 
-// Requests the four blocks; false when any was refused (those obtained are kept).
+// Requests the five blocks; false when any was refused (those obtained are kept).
 bool AllocMatchFinderTables();
 void FreeMatchFinderTables();  // passes over blocks never obtained
 // Empties the tables for a file that starts at position 0, to be searched with chainLimit.
