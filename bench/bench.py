@@ -43,7 +43,8 @@ SKIPPED_SUFFIXES = (
 # libraries rather than one or two huge ones.
 MAX_BINARY_FILE = 4 * MIB
 
-GROUPS = ("shrunk", "imploded", "reduced", "stored", "create", "linearity", "perfile")
+GROUPS = ("shrunk", "imploded", "reduced", "stored", "create", "implode", "linearity",
+          "perfile")
 
 SHARED_NAMES = {  # the shared archives under 8.3 names in the work folder
     "T-shrink.ZIP": "TSHRINK.ZIP",
@@ -276,6 +277,7 @@ class Bench:
         self.warmup = 1
         self.runs = args.runs or (3 if self.quick else 7)
         self.rows = []  # extraction and creation: one per input
+        self.implode_sizes = []  # one per input of the implode group
         self.notes = []
         self.per_file = []
         self.linearity = None
@@ -503,6 +505,30 @@ class Bench:
                     self.reference[name] = f"REF/{name}"
                     break
 
+        # The files of the corpus's PKZ204E0.ZIP (all stored), and the size of PKZ110.ZIP,
+        # the same files as the imploding writer of 1991 archived them.
+        self.pkz_expected, self.pkz_files, self.pkz_bytes, self.pkz110 = None, [], 0, None
+        pkzip = os.path.join(a.corpus, "pkzip") if a.corpus else None
+        source = os.path.join(pkzip, "PKZ204E0.ZIP") if pkzip else None
+        if source and os.path.exists(source):
+            folder = os.path.join(self.work, "PKZ")
+            os.makedirs(folder)
+            self.pkz_expected = {}
+            with zipfile.ZipFile(source) as z:
+                for info in z.infolist():
+                    content = z.read(info)  # the CRC-32 is checked as it is read
+                    with open(os.path.join(folder, info.filename), "wb") as f:
+                        f.write(content)
+                    self.pkz_expected[info.filename] = sha256_bytes(content)
+                    self.pkz_bytes += len(content)
+            self.pkz_files = [f"PKZ/{n}" for n in sorted(self.pkz_expected)]
+            reference = os.path.join(pkzip, "PKZ110.ZIP")
+            if os.path.exists(reference):
+                self.pkz110 = os.path.getsize(reference)
+        else:
+            self.skipped.append(f"PKZ204E0.ZIP: not in {pkzip or '(no --corpus folder)'}; the "
+                                f"implode group goes without it")
+
         # The stored archive: zip -0 of the binaries (no extra fields).
         self.stored_archive = None
         if self.peers["zip"]:
@@ -640,6 +666,84 @@ class Bench:
         if one.median and two.median:
             self.linearity = (one_bytes, two_bytes, one.median, two.median,
                               max(one.rss, two.rss))
+
+    def bench_implode(self):
+        """zekpak --implode against hwzip's implode, timed, with the size of every archive;
+        zip -9 and zekpak's default run give sizes only (deflate is no method a DOS reader
+        of this generation reads)."""
+        if not self.have_zekpak or "implode" not in self.only:
+            return
+        seven = lambda a, d: ["7zz", "x", "-y", "-o" + d, a]  # noqa: E731
+        hwzip_reader = lambda a, d: [self.hwzip, "extract", a]  # noqa: E731  (into its cwd)
+        reader = seven if self.peers["7zz"] else hwzip_reader
+        inputs = [(f"{self.text_bytes // MIB} MiB text", "TEXT", self.text_files,
+                   self.text_expected, self.text_bytes),
+                  (f"{self.bin_bytes // MIB} MiB binaries", "BIN", self.bin_files,
+                   self.bin_expected, self.bin_bytes)]
+        if self.pkz_expected:
+            inputs.append(("PKZ204E0's 15 files", "PKZ", self.pkz_files, self.pkz_expected,
+                           self.pkz_bytes))
+        for label, folder, files, expected, nbytes in inputs:
+            sizes = {}
+
+            def sized(name, check):
+                def run_check(out):
+                    archive = os.path.join(out, "T.ZIP")
+                    if os.path.exists(archive):
+                        sizes[name] = os.path.getsize(archive)
+                    return check(out)
+                return run_check
+            ours = Contender("zekpak --implode",
+                             [self.zekpak, "--implode", "OUT/T.ZIP", f"{folder}/*.*"], ours=True,
+                             check=sized("zekpak --implode",
+                                         self.archive_check(expected, reader)))
+            peers = []
+            if self.peers["hwzip"]:
+                peers.append(Contender("hwzip -m implode",
+                                       [self.hwzip, "create", "../OUT/T.ZIP", "-m", "implode"]
+                                       + [os.path.basename(f) for f in files], cwd=folder,
+                                       check=sized("hwzip -m implode",
+                                                   self.archive_check(expected, reader))))
+            self.run_group(f"implode {label}", [ours] + peers)
+            self.add_row("implode", label, nbytes, ours, peers)
+            # Sizes only, one run each.
+            once = [("zekpak", [self.zekpak, "OUT/T.ZIP", f"{folder}/*.*"], None)]
+            if self.peers["zip"]:
+                once.append(("zip -9", ["zip", "-q", "-9", "-X", "-j", "OUT/T.ZIP"] + files, None))
+            for name, argv, cwd in once:
+                fresh_folder(self.out)
+                code = self.run_once(argv, cwd or self.work)[2]
+                archive = os.path.join(self.out, "T.ZIP")
+                if code == 0 and os.path.exists(archive):
+                    sizes[name] = os.path.getsize(archive)
+            shutil.rmtree(self.out, ignore_errors=True)
+            if folder == "PKZ" and self.pkz110:
+                sizes["PKZ110.ZIP"] = self.pkz110
+            self.implode_sizes.append((label, nbytes, sizes))
+
+    def implode_size_table(self):
+        names = ["zekpak --implode", "hwzip -m implode", "PKZ110.ZIP", "zekpak", "zip -9"]
+        lines = ["## Archive sizes of the implode group", "",
+                 "Bytes of each archive of the same files: `zekpak --implode` (imploded, shrunk "
+                 "or stored, whichever is smallest), hwzip's `-m implode`, PKZ110.ZIP (PKZIP "
+                 "1.10's archive of PKZ204E0's files, from the corpus), `zekpak` without the "
+                 "option (shrunk or stored) and `zip -9` (deflate, which no DOS reader of this "
+                 "generation reads). The ratio is zekpak --implode's size over each other's.",
+                 "", "| input | MB | " + " | ".join(names) + " |",
+                 "|---|---:|" + "---:|" * len(names)]
+        for label, nbytes, sizes in self.implode_sizes:
+            ours = sizes.get(names[0])
+            cells = []
+            for name in names:
+                size = sizes.get(name)
+                if size is None:
+                    cells.append("-")
+                elif name == names[0] or not ours:
+                    cells.append(f"{size:,}")
+                else:
+                    cells.append(f"{size:,} ({ours / size:.3f})")
+            lines.append(f"| {label} | {nbytes / MB:.1f} | " + " | ".join(cells) + " |")
+        return lines + [""]
 
     def bench_per_file(self):
         if not self.have_zekpak or "perfile" not in self.only:
@@ -812,6 +916,19 @@ class Bench:
                     peer = self.fastest_peer(r, (name,))
                     t.append((f"zekpak, {label}: at most {limit} x {name}",
                               self.ratio(ours, peer) if peer else None, limit))
+        for r in self.rows:
+            if r["method"] != "implode":
+                continue
+            peer = self.fastest_peer(r, ("hwzip -m implode",))
+            t.append((f"zekpak --implode, {r['input']}: at most 1.0 x hwzip -m implode",
+                      self.ratio(r["ours"], peer) if peer else None, 1.0))
+        for label, _, sizes in self.implode_sizes:
+            ours = sizes.get("zekpak --implode")
+            others = ["hwzip -m implode"] + (["PKZ110.ZIP"] if "PKZ110.ZIP" in sizes else [])
+            for name in others:
+                other = sizes.get(name)
+                t.append((f"zekpak --implode archive of {label} smaller than {name}'s "
+                          f"(size ratio)", ours / other if ours and other else None, 0.9999))
         if self.linearity:
             one_b, two_b, one_s, two_s, _ = self.linearity
             t.append((f"zekpak linear: {two_b // MIB} MiB in at most 2.2 x the time of "
@@ -830,8 +947,9 @@ class Bench:
     def report(self):
         self.evaluate_targets()
         lines = ["# Benchmark results", "",
-                 "Generated by `bash bench/run_bench.sh`" + (" --quick" if self.quick else "")
-                 + "; do not edit by hand.", ""]
+                 "Generated by `bash bench/run_bench.sh" + (" --quick" if self.quick else "")
+                 + (f" --only {self.args.only}" if self.args.only else "")
+                 + "`; do not edit by hand.", ""]
         lines += self.machine()
         lines += ["", "Extraction runs into a fresh empty folder each time; every output is "
                   "checked against its sha256. MB/s counts 10^6 bytes of uncompressed data "
@@ -846,6 +964,8 @@ class Bench:
         lines += self.headline()
         lines += ["## Extraction and creation", ""]
         lines += self.extraction_table()
+        if self.implode_sizes:
+            lines += [""] + self.implode_size_table()
         if self.linearity:
             one_b, two_b, one_s, two_s, rss = self.linearity
             lines += ["", "## Linearity of zekpak (one entry: the text, then the text doubled)", "",
@@ -897,6 +1017,8 @@ def main():
     parser.add_argument("--build", required=True, help="build folder with the Release binaries")
     parser.add_argument("--shared", required=True, help="folder of the shared benchmark archives")
     parser.add_argument("--peers", help="folder holding the hwzip peer (left out when absent)")
+    parser.add_argument("--corpus", help="the corpus folder, for PKZ204E0.ZIP and PKZ110.ZIP "
+                        "(left out when absent)")
     parser.add_argument("--core", type=int, help="the CPU to pin every contender to "
                         "(default: the idlest allowed one)")
     parser.add_argument("--scratch", help="scratch folder under /tmp (wiped; default: a new one)")
@@ -918,6 +1040,7 @@ def main():
     bench.prepare()
     bench.bench_extraction()
     bench.bench_creation()
+    bench.bench_implode()
     bench.bench_per_file()
     bench.report()
     shutil.rmtree(bench.scratch, ignore_errors=True)

@@ -9,9 +9,12 @@
 #   further options: --runs N, --out FILE, --scratch /tmp/DIR (default: a new
 #   folder under /tmp), --shared DIR (the shared archives, default
 #   ../shared/bench beside the repository), --peers DIR (the folder of hwzip,
-#   default ../shared/peers; without it hwzip is left out), --core N (the CPU
-#   every contender is pinned to; default the idlest one at the start),
-#   --only GROUP,... (shrunk, imploded, reduced, stored, create, linearity, perfile)
+#   default ../shared/peers; without it hwzip is left out), --corpus DIR (the
+#   corpus, for the files of PKZ204E0.ZIP and the size of PKZ110.ZIP, default
+#   ../shared/corpus; without it they are left out), --core N (the CPU every
+#   contender is pinned to; default the idlest one at the start), --only
+#   GROUP,... (shrunk, imploded, reduced, stored, create, implode, linearity,
+#   perfile)
 #
 # The inputs are made from this machine's /usr/share/doc, /usr/include and
 # /usr/lib in a scratch folder under /tmp, which is removed at the end. One
@@ -25,12 +28,14 @@ repo=$(dirname "$here")
 build=${ZEK_BENCH_BUILD:-$repo/build-bench}
 shared=$repo/../shared/bench
 peers=$repo/../shared/peers
+corpus=$repo/../shared/corpus
 
 args=()
 while [ $# -gt 0 ]; do
     case $1 in
         --shared) shared=$2; shift 2 ;;
         --peers) peers=$2; shift 2 ;;
+        --corpus) corpus=$2; shift 2 ;;
         *) args+=("$1"); shift ;;
     esac
 done
@@ -55,4 +60,5 @@ echo "building Release binaries in $build"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEK_TESTS=OFF >/dev/null
 ninja -C "$build" >/dev/null
 
-exec python3 "$here/bench.py" --build "$build" --shared "$shared" --peers "$peers" ${args[@]+"${args[@]}"}
+exec python3 "$here/bench.py" --build "$build" --shared "$shared" --peers "$peers" \
+    --corpus "$corpus" ${args[@]+"${args[@]}"}

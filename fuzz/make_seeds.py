@@ -449,12 +449,47 @@ def differential_seeds():
             write("differential", "imploded_" + name, bytes([5 | flags << 2]) + data[1:])
 
 
+def roundtrip_implode_seeds():
+    """A choice byte (variant, parse, repeats, run size), then the bytes to implode."""
+    seed = 7
+
+    def varied(count):
+        nonlocal seed
+        out = bytearray()
+        for _ in range(count):
+            seed = (seed * 1103515245 + 12345) & 0xFFFFFFFF
+            out.append(seed >> 24)
+        return bytes(out)
+
+    words = [b"imploded ", b"the ", b"archive ", b"of ", b"a ", b"DOS ", b"reads ", b"\r\n"]
+    text = bytearray()
+    for i in range(900):
+        seed = (seed * 1103515245 + 12345) & 0xFFFFFFFF
+        text += words[(seed >> 16) % len(words)]
+    edges = bytearray(varied(9000))
+    for distance in (4096, 4097, 8192, 8193):
+        at = 200 + distance
+        if at + 40 <= len(edges):
+            edges[at:at + 40] = edges[at - distance:at - distance + 40]
+    # choice bits: 0 variant (1: 8K, three trees), 1 parse (1: optimal), 2-3 repeats, 4-7 runs
+    write("roundtrip_implode", "empty_each", bytes([0x00]))
+    write("roundtrip_implode", "one_byte_8k_optimal", bytes([0x03]) + b"A")
+    write("roundtrip_implode", "two_bytes_4k_lazy", bytes([0x10]) + b"AB")
+    write("roundtrip_implode", "run_past_longest_copy", bytes([0x23]) + b"x" * 1000)
+    write("roundtrip_implode", "text_4k_optimal", bytes([0x52]) + bytes(text))
+    write("roundtrip_implode", "text_repeated_8k_lazy", bytes([0x0D]) + bytes(text))
+    write("roundtrip_implode", "window_edges_8k_optimal", bytes([0xF3]) + bytes(edges))
+    write("roundtrip_implode", "window_edges_4k_optimal", bytes([0x82]) + bytes(edges))
+    write("roundtrip_implode", "noise_repeated_4k_optimal", bytes([0x0E]) + varied(3000))
+
+
 def main():
     unshrink_seeds()
     unreduce_seeds()
     unimplode_seeds()
     walk_seeds()
     differential_seeds()
+    roundtrip_implode_seeds()
 
 
 if __name__ == "__main__":

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "creator/archive_output.h"
+#include "creator/creator_settings.h"
+#include "creator/implode_encoder.h"
 #include "creator/stops.h"
 #include "creator/voravi.h"
 #include "platform/console.h"
@@ -88,6 +90,68 @@ int32_t CopyStored(uint32_t& copiedCrc) {
     return copied;
 }
 
+// Whether imploding is the smallest form of the entry, by the data counted: below `others`,
+// the smaller of the shrunk data and the stored copy.
+bool ImplodedIsSmallest(int32_t others) {
+    const ImplodeEncoder& encoder = implodeEncoder;
+    return encoder.forced || encoder.countedSize < static_cast<uint64_t>(others);
+}
+
+// Imploded data from dataStart on, over the shrunk ones, from a new reading of the input;
+// dataEnd is where they end. False when the input no longer gives the bytes fed, or when the
+// data would take the archive past FileSizeLimit.
+bool WriteImplodedData(int32_t dataStart, ImplodeParse parse, int32_t& dataEnd) {
+    SourceReader& reader = sourceReader;
+    const EntryWriter& writer = entryWriter;
+    SeekArchive(dataStart);
+    CheckFileResult(SeekFile(reader.inputFile, 0));
+    ReadInputBlock();
+    BeginCodeStream(dataStart);
+    StartImplodeWriting(parse);
+    uint32_t crc = 0xFFFFFFFFu;
+    int32_t fed = 0;
+    while (!reader.sourceEof && fed < writer.bytesFed) {
+        uint16_t count =
+            static_cast<uint16_t>(std::min<int32_t>(reader.sourceCount, writer.bytesFed - fed));
+        crc = Crc32UpdateBlock(archiveOutput.sourceBuffer, count, crc);
+        ImplodeBytes(archiveOutput.sourceBuffer, count);
+        fed += count;
+        ReadInputBlock();
+    }
+    EndImplodeWriting();
+    bool dropped = EndCodeStream();
+    dataEnd = ArchivePosition();
+    return !dropped && fed == writer.bytesFed && ~crc == writer.entryCrc;
+}
+
+// The entry imploded: the optimal parse, or the lazy one where that is not shorter, which
+// gives exactly the data counted. True when the entry stands imploded, its header written and
+// the archive cut after the data; false when the data could not be written (what was written
+// after the header then waits for the stored copy).
+bool WriteImploded(const FileNode& node, int32_t dataStart) {
+    EntryWriter& writer = entryWriter;
+    const ImplodeEncoder& encoder = implodeEncoder;
+    int32_t dataEnd = 0;
+    ImplodeParse parse = encoder.forced ? encoder.forcedParse : ImplodeParse::optimal;
+    bool written = WriteImplodedData(dataStart, parse, dataEnd);
+    if (written && !encoder.forced &&
+        static_cast<uint64_t>(dataEnd - dataStart) >= encoder.countedSize) {
+        written = WriteImplodedData(dataStart, ImplodeParse::lazy, dataEnd);
+    }
+    if (!written) {
+        return false;
+    }
+    LocalFileHeader& header = writer.entryHeader;
+    header.method = methodImploded;
+    header.flags = ChosenImplodeFlags();
+    header.compressedSize = static_cast<uint32_t>(dataEnd - dataStart);
+    SeekArchive(writer.headerOffset);
+    PutEntryHeader(node.FileName());
+    SeekArchive(dataEnd);
+    CheckFileResult(TruncateFile(archiveOutput.archiveFile));
+    return true;
+}
+
 }  // namespace
 
 bool OpenInputFile(std::string_view path) {
@@ -139,6 +203,10 @@ void FeedInputFile() {
     writer.progressStep = std::max<int32_t>(writer.inputSize / 10, 1);
     writer.nextFigureAt = writer.progressStep;
     BeginCodeStream(writer.headerOffset + localHeaderSize + writer.entryHeader.nameLength);
+    bool implode = creatorSettings.implode;
+    if (implode) {
+        StartImplodeCounting();
+    }
     const uint8_t* source = archiveOutput.sourceBuffer;
     while (!reader.sourceEof) {
         if (reader.sourcePos > reader.sourceCount) {
@@ -164,6 +232,9 @@ void FeedInputFile() {
         if (!archiveOutput.streamDropped) {
             VoraviBytes(bytes, count);
         }
+        if (implode) {
+            ImplodeBytes(bytes, count);
+        }
         reader.sourcePos = static_cast<uint16_t>(reader.sourcePos + run);
         writer.bytesFed = static_cast<int32_t>(writer.bytesFed + run);
     }
@@ -172,6 +243,9 @@ void FeedInputFile() {
         VoraviByte(-1);
     }
     writer.shrinkDropped = EndCodeStream();
+    if (implode) {
+        EndImplodeCounting();
+    }
 }
 
 void FinishEntry(const FileNode& node) {
@@ -183,6 +257,13 @@ void FinishEntry(const FileNode& node) {
     header.crc32 = writer.entryCrc;
     header.uncompressedSize = static_cast<uint32_t>(writer.bytesFed);
     bool stored = writer.shrinkDropped || compressedSize >= writer.bytesFed;
+    if (creatorSettings.implode && ImplodedIsSmallest(stored ? writer.bytesFed : compressedSize)) {
+        if (WriteImploded(node, dataStart)) {
+            return;
+        }
+        // The shrunk data lie under what was written: the copy is what remains.
+        stored = true;
+    }
     // Only the stored copy can still fit; when even it cannot, the disk is as good as full.
     if (stored && int64_t{dataStart} + writer.bytesFed > FileSizeLimit()) {
         StopOnFileError(dosDiskFull);

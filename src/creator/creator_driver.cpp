@@ -7,6 +7,7 @@
 #include "creator/archive_writer.h"
 #include "creator/creator_settings.h"
 #include "creator/file_list.h"
+#include "creator/implode_encoder.h"
 #include "creator/stops.h"
 #include "creator/voravi.h"
 #include "platform/command_line.h"
@@ -85,9 +86,15 @@ int RunZekpak(int argc, const char* const* argv) {
     ParseArguments();
     AllocCreatorBuffers();
     AllocVoraviTables();
+    if (creatorSettings.implode) {
+        AllocImplodeTables();
+    }
     ProcessFileList();
     FreeCreatorBuffers();
     FreeVoraviTables();
+    if (creatorSettings.implode) {
+        FreeImplodeTables();
+    }
     ExitProgram(creatorStatus.fileSkipped || creatorStatus.nameShared ? 1 : 0);
 }
 
@@ -111,14 +118,24 @@ void WriteCreatorUsage() {
 
 void ParseArguments() {
     CreatorSettings& settings = creatorSettings;
-    uint16_t count = ParamCount();
+    // --implode stands before the archive's name, which no DOS user began with "-"; the
+    // words after it count as the command line did without it.
+    uint16_t skipped = 0;
+    if (ParamStr(1) == "--implode") {
+        settings.implode = true;
+        skipped = 1;
+    }
+    auto word = [skipped](uint16_t n) { return ParamStr(static_cast<uint16_t>(n + skipped)); };
+    uint16_t count = static_cast<uint16_t>(ParamCount() - skipped);
     if (count == 0) {
         ShowCreatorUsage();
     }
     // What people type to ask a program about itself: the answer is no failure.
-    if (ParamStr(1) == "--help" || ParamStr(1) == "-h") {
+    if (word(1) == "--help" || word(1) == "-h") {
         WriteCreatorUsage();
         WriteConsole("   Options, before the archive's name:\r\n");
+        WriteConsole("         --implode  implode each file where that makes it smallest,\r\n");
+        WriteConsole("                    for readers from 1990 on; else shrink or store it\r\n");
         WriteConsole("     -h, --help     this text\r\n");
         WriteConsole("         --version  the version, one line\r\n");
         WriteConsole("\r\n");
@@ -127,13 +144,13 @@ void ParseArguments() {
     if (count > 21) {
         std::string extra;
         for (uint16_t n = 22; n <= count; ++n) {
-            extra += " " + ParamStr(n);
+            extra += " " + word(n);
         }
         WriteDiagnostic("zekpak: at most 20 filespecs are taken; these are too many:" + extra);
         WriteConsole("Too many command line parameters entered!\r\n");
         ShowCreatorUsage();
     }
-    settings.archiveName = UpperText(Text255(ParamStr(1)));
+    settings.archiveName = UpperText(Text255(word(1)));
     if (settings.archiveName.View().find('.') == std::string_view::npos) {
         settings.archiveName.Append(".ZEK");
     }
@@ -146,7 +163,7 @@ void ParseArguments() {
         settings.fileSpecCount = 1;
     } else {
         for (uint16_t n = 2; n <= count; ++n) {
-            settings.fileSpecs[n - 2u] = Text255(ParamStr(n));
+            settings.fileSpecs[n - 2u] = Text255(word(n));
         }
         settings.fileSpecCount = static_cast<uint16_t>(count - 1);
         settings.typedFileSpecs = true;

@@ -1,5 +1,6 @@
-// What the command line asks of zekpak: the archive's name and the filespecs. Filled once by
-// the driver; the file list and the archive output read them.
+// What the command line asks of zekpak: the archive's name, the filespecs, and whether files
+// are imploded too. Filled once by the driver; the file list, the archive output and the
+// writer read them.
 #pragma once
 
 #include <array>
@@ -12,5 +13,6 @@ struct CreatorSettings {
     std::array<Text255, 20> fileSpecs{};  // as typed; fileSpecs[0] is the first
     uint16_t fileSpecCount = 0;           // 1..20 once parsed
     bool typedFileSpecs = false;          // the filespecs are the user's, not the "*.*" for none
+    bool implode = false;  // --implode: each file imploded, shrunk or stored, the smallest
 };
 extern CreatorSettings creatorSettings;

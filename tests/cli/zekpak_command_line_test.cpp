@@ -166,6 +166,24 @@ TEST(ZekpakCommandLine, MemoryShortForBuffersOrTablesHalts) {
     }
 }
 
+// Each listed file holds 7 paragraphs of the 36864 in the arena; the buffers and the
+// shrinking tables take 4835, the imploding tables 11271 more. 3500 files leave enough for
+// the first but not for the others.
+TEST(ZekpakCommandLine, MemoryShortForTheImplodingTablesHalts) {
+    TempDir dir;
+    for (int i = 0; i < 3500; ++i) {
+        dir.Write("F" + std::to_string(i), "");
+    }
+    RunResult run = RunProgram(zekpakPath, {"--implode", "ARC"}, "", dir.Path());
+    EXPECT_EQ(run.output,
+              zekpakBanner + Halted("Not enough memory to allocate implode data structures!"));
+    EXPECT_EQ(run.exitCode, 128);
+    EXPECT_FALSE(dir.Exists("ARC.ZEK"));
+    // Without the option they fit.
+    run = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
+    EXPECT_EQ(run.exitCode, 0);
+}
+
 // Read-only is decided from the file's mode, so the test holds for root as well.
 TEST(ZekpakCommandLine, AReadOnlyArchiveCannotBeCreated) {
     TempDir dir;

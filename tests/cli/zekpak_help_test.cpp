@@ -14,6 +14,8 @@ const std::string zekpakPath = ZEKPAK_PATH;
 TEST(ZekpakCommandLine, HelpAndVersionAnswerAndEndNormally) {
     const std::string options =
         "   Options, before the archive's name:\r\n"
+        "         --implode  implode each file where that makes it smallest,\r\n"
+        "                    for readers from 1990 on; else shrink or store it\r\n"
         "     -h, --help     this text\r\n"
         "         --version  the version, one line\r\n\r\n";
     TempDir dir;

@@ -1,6 +1,6 @@
 // Archives written by zekpak, checked by other readers: 7-Zip's "7zz t" and Info-ZIP's
-// "unzip -t" must accept them without a warning, and unzek must extract every entry byte
-// for byte with the file's date and time.
+// "unzip -t" must accept them without a warning, hwzip must extract every entry byte for byte
+// (when it is there), and so must unzek, with the file's date and time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,6 +22,7 @@ const std::string zekpakPath = ZEKPAK_PATH;
 const std::string unzekPath = UNZEK_PATH;
 const std::string sevenZipPath = "/usr/bin/7zz";
 const std::string unzipPath = "/usr/bin/unzip";
+const std::string hwzipPath = std::string(PEERS_DIR) + "/hwzip";
 
 struct SourceFile {
     std::string hostName;
@@ -71,6 +72,20 @@ std::string Words(size_t count, uint32_t seed) {
     return text;
 }
 
+// Noise, words and runs of one byte, of sizes from 0 up.
+std::vector<SourceFile> TwoHundredFiles() {
+    std::vector<SourceFile> files;
+    for (int i = 0; i < 200; ++i) {
+        std::string name = "FILE" + std::to_string(1000 + i).substr(1) + ".DAT";
+        std::string content =
+            i % 3 == 0   ? Random(static_cast<size_t>(i) * 37, static_cast<uint32_t>(i))
+            : i % 3 == 1 ? Words(static_cast<size_t>(i) * 11, static_cast<uint32_t>(i))
+                         : std::string(static_cast<size_t>(i), static_cast<char>(i));
+        files.push_back({name, name, content});
+    }
+    return files;
+}
+
 bool Installed(const std::string& path) {
     return access(path.c_str(), X_OK) == 0;
 }
@@ -88,15 +103,20 @@ protected:
         }
     }
 
-    // Writes the files, runs zekpak on *.* and checks the archive with every reader.
-    void CheckRoundTrip(const std::vector<SourceFile>& files) {
+    // Writes the files, runs zekpak on *.* (after `options`) and checks the archive with
+    // every reader; the entries' methods by name go to `methods` when it is given.
+    void CheckRoundTrip(const std::vector<SourceFile>& files,
+                        const std::vector<std::string>& options = {},
+                        std::map<std::string, uint16_t>* methods = nullptr) {
         TempDir dir;
         for (size_t i = 0; i < files.size(); ++i) {
             dir.Write(files[i].hostName, files[i].content);
             timespec times[2] = {{FileTime(i), 0}, {FileTime(i), 0}};
             ASSERT_EQ(utimensat(AT_FDCWD, dir.PathOf(files[i].hostName).c_str(), times, 0), 0);
         }
-        RunResult pack = RunProgram(zekpakPath, {"ARC"}, "", dir.Path());
+        std::vector<std::string> args = options;
+        args.push_back("ARC");
+        RunResult pack = RunProgram(zekpakPath, args, "", dir.Path());
         ASSERT_EQ(pack.exitCode, 0) << pack.output;
         std::string archive = dir.Read("ARC.ZEK");
 
@@ -108,10 +128,16 @@ protected:
         }
         for (const ArchivedEntry& entry : entries) {
             ASSERT_TRUE(byName.count(entry.name)) << entry.name;
+            if (methods != nullptr) {
+                (*methods)[entry.name] = entry.method;
+            }
             const SourceFile& file = files[byName[entry.name]];
             EXPECT_EQ(entry.uncompressedSize, file.content.size()) << entry.name;
-            EXPECT_EQ(entry.method == 1, entry.compressedSize < file.content.size())
-                << entry.name << ": shrunk exactly when smaller";
+            EXPECT_EQ(entry.method != 0, entry.compressedSize < file.content.size())
+                << entry.name << ": compressed exactly when smaller";
+            EXPECT_TRUE(entry.method == 0 || entry.method == 1 ||
+                        (entry.method == 6 && !options.empty()))
+                << entry.name << ": method " << entry.method;
         }
 
         RunResult sevenZip = RunProgram(sevenZipPath, {"t", "ARC.ZEK"}, "", dir.Path());
@@ -124,6 +150,17 @@ protected:
         EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
         EXPECT_NE(unzip.output.find("No errors detected"), std::string::npos) << unzip.output;
         EXPECT_EQ(unzip.output.find("warning"), std::string::npos) << unzip.output;
+
+        if (Installed(hwzipPath)) {
+            TempDir hw;
+            RunResult hwzip =
+                RunProgram(hwzipPath, {"extract", dir.PathOf("ARC.ZEK")}, "", hw.Path());
+            EXPECT_EQ(hwzip.exitCode, 0) << hwzip.output;
+            for (const SourceFile& file : files) {
+                EXPECT_TRUE(hw.Read(file.entryName) == file.content)
+                    << file.entryName << ": hwzip's bytes differ";
+            }
+        }
 
         TempDir out;
         out.Write("ARC.ZEK", archive);
@@ -157,16 +194,7 @@ TEST_F(ZekpakInterop, ShrunkStoredEmptyHiddenAndBufferSizedFiles) {
 }
 
 TEST_F(ZekpakInterop, TwoHundredFilesInOneArchive) {
-    std::vector<SourceFile> files;
-    for (int i = 0; i < 200; ++i) {
-        std::string name = "FILE" + std::to_string(1000 + i).substr(1) + ".DAT";
-        std::string content =
-            i % 3 == 0   ? Random(static_cast<size_t>(i) * 37, static_cast<uint32_t>(i))
-            : i % 3 == 1 ? Words(static_cast<size_t>(i) * 11, static_cast<uint32_t>(i))
-                         : std::string(static_cast<size_t>(i), static_cast<char>(i));
-        files.push_back({name, name, content});
-    }
-    CheckRoundTrip(files);
+    CheckRoundTrip(TwoHundredFiles());
 }
 
 // Enough text for the dictionary to fill and be cleared many times, and a long run that
@@ -177,4 +205,37 @@ TEST_F(ZekpakInterop, PartialClearsAndDeepChains) {
         {"RUN.DAT", "RUN.DAT", std::string(4000000, '\0') + Words(60000, 9)},
         {"MIXED.BIN", "MIXED.BIN", Random(30000, 10) + Words(50000, 11) + Random(20000, 12)},
     });
+}
+
+// Imploded, shrunk and stored entries side by side: text, program-like records, long runs
+// and noise, each in its smallest form, read back by every reader.
+TEST_F(ZekpakInterop, ImplodedShrunkAndStoredEntries) {
+    std::string records;
+    for (uint32_t i = 0; i < 6000; ++i) {
+        uint32_t value = i * 2654435761u;
+        records.append(reinterpret_cast<const char*>(&value), 2);
+        records += static_cast<char>(i % 7);
+        records += "\x8B\x46";
+    }
+    std::map<std::string, uint16_t> methods;
+    CheckRoundTrip(
+        {
+            {"readme.txt", "README.TXT", Words(30000, 21)},
+            {"records.bin", "RECORDS.BIN", records},
+            {"run.dat", "RUN.DAT", std::string(300000, 'z') + Words(100, 22)},
+            {"random.bin", "RANDOM.BIN", Random(40000, 23)},
+            {"EMPTY.DAT", "EMPTY.DAT", ""},
+            {"ONE.TXT", "ONE.TXT", "x"},
+            {"MIXED.BIN", "MIXED.BIN", Random(30000, 24) + Words(50000, 25) + Random(20000, 26)},
+        },
+        {"--implode"}, &methods);
+    EXPECT_EQ(methods["README.TXT"], 6);
+    EXPECT_EQ(methods["RECORDS.BIN"], 6);
+    EXPECT_EQ(methods["RUN.DAT"], 1);
+    EXPECT_EQ(methods["RANDOM.BIN"], 0);
+    EXPECT_EQ(methods["MIXED.BIN"], 6);
+}
+
+TEST_F(ZekpakInterop, TwoHundredFilesImploded) {
+    CheckRoundTrip(TwoHundredFiles(), {"--implode"});
 }

@@ -174,8 +174,10 @@ const std::vector<std::vector<std::string>> declaredLayers[] = {
     {
         {"creator/stops", "creator/creator_settings"},
         {"creator/archive_output"},
-        {"creator/voravi_dictionary"},
-        {"creator/voravi"},  // the compressor
+        {"creator/voravi_dictionary", "creator/implode_trees", "creator/implode_matches"},
+        {"creator/voravi", "creator/implode_output"},  // the compressor; implode's output
+        {"creator/implode_parsers"},
+        {"creator/implode_encoder"},
         {"creator/file_list"},
         {"creator/archive_writer"},
         {"creator/creator_driver"},
