@@ -15,7 +15,7 @@
 #include "creator/creator_settings.h"
 #include "creator/implode_encoder.h"
 #include "creator/test_hooks.h"
-#include "extractor/entry_io.h"
+#include "extractor/decode/entry_io.h"
 #include "extractor/extract_entry.h"
 #include "extractor_harness.h"
 #include "harness.h"

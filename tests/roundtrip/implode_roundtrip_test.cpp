@@ -19,7 +19,7 @@
 #include "creator/implode_encoder.h"
 #include "creator/test_hooks.h"
 #include "creator/voravi.h"
-#include "extractor/unimplode.h"
+#include "extractor/decode/unimplode.h"
 #include "platform/test_hooks.h"
 #include "support/archive_builder.h"
 #include "support/extractor_fixture.h"
@@ -139,13 +139,14 @@ Made MakeArchive(const TempDir& dir, const Content& content, const Mode& mode) {
 
 class ImplodeRoundTrip : public ExtractorTest {
 protected:
-    // The entry's data through Unimplode with the given shortest copy, as unzek decodes it.
+    // The entry's data through one reading of Unimplode with the given shortest copy, as unzek
+    // decodes it.
     std::string Decode(const std::string& data, uint16_t flags, const std::string& content,
                        uint8_t minMatch) {
         StartEntry({6, data, static_cast<int32_t>(content.size()), flags, Crc32Of(content)});
         EXPECT_TRUE(AllocUnimplodeTables());
         StartUnimplodeReading(minMatch, false);
-        Unimplode();
+        UnimplodeReading();
         FreeUnimplodeTables();
         return Output();
     }
