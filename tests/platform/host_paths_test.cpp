@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos_files.h"
@@ -28,10 +30,28 @@ struct ListingCopy {
     std::string firstOfLongName;
 };
 
-ListingCopy CopyOf(DirectoryListing& listing) {
+// The names in byte order, and their 8.3 names in that order.
+Names NamesOf(DirectoryListing& listing) {
     EnsureShortNames(listing);
-    const std::string* first = FirstNameWithUpper(listing, "LONG NAME.TXT");
-    return {listing.names, listing.shortNames, first == nullptr ? "" : *first};
+    Names names;
+    for (uint32_t i : listing.inByteOrder) {
+        names.emplace_back(listing.Name(i));
+    }
+    return names;
+}
+
+Names ShortNamesOf(DirectoryListing& listing) {
+    EnsureShortNames(listing);
+    Names names;
+    for (uint32_t i : listing.inByteOrder) {
+        names.emplace_back(listing.ShortName(i));
+    }
+    return names;
+}
+
+ListingCopy CopyOf(DirectoryListing& listing) {
+    std::optional<std::string_view> first = FirstNameWithUpper(listing, "LONG NAME.TXT");
+    return {NamesOf(listing), ShortNamesOf(listing), first ? std::string(*first) : ""};
 }
 
 void ExpectIntact(DirectoryListing& listing, const ListingCopy& copy, const char* after) {
@@ -58,7 +78,7 @@ TEST_F(DirectoryCache, AHeldListingOutlivesEvictionRefreshAndCreates) {
     ASSERT_EQ(before.names, (Names{"Long Name.txt", "a.txt", "long name.txt"}));
     ASSERT_EQ(before.shortNames, (Names{"LONGNA~1.TXT", "A.TXT", "LONGNA~2.TXT"}));
     ASSERT_EQ(before.firstOfLongName, "Long Name.txt");
-    const std::string* firstName = &listing->names[0];
+    const char* firstName = listing->namePool.data();
 
     // Sixteen directories are kept: after fifteen others it is still the cached listing, and
     // sixteen more push it out.
@@ -74,7 +94,7 @@ TEST_F(DirectoryCache, AHeldListingOutlivesEvictionRefreshAndCreates) {
     listOthers(0, 15);
     EXPECT_EQ(ListDirectory("held"), listing);
     listOthers(15, 40);
-    EXPECT_EQ(&listing->names[0], firstName);
+    EXPECT_EQ(listing->namePool.data(), firstName);
     ExpectIntact(*listing, before, "pushed out of the cache");
     ListingHold reread = ListDirectory("held");
     ASSERT_NE(reread, nullptr);
@@ -87,7 +107,7 @@ TEST_F(DirectoryCache, AHeldListingOutlivesEvictionRefreshAndCreates) {
     ListingHold refreshed = ListDirectory("held");
     ASSERT_NE(refreshed, nullptr);
     EXPECT_NE(refreshed, reread);
-    EXPECT_EQ(refreshed->names, (Names{"B.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
+    EXPECT_EQ(NamesOf(*refreshed), (Names{"B.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
     ExpectIntact(*listing, before, "a refresh");
     ExpectIntact(*reread, before, "a refresh");
 
@@ -98,15 +118,16 @@ TEST_F(DirectoryCache, AHeldListingOutlivesEvictionRefreshAndCreates) {
     ListingHold created = ListDirectory("held");
     ASSERT_NE(created, nullptr);
     EXPECT_NE(created, refreshed);
-    EXPECT_EQ(created->names, (Names{"B.TXT", "C.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
-    EXPECT_EQ(refreshed->names, (Names{"B.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
-    EXPECT_EQ(&listing->names[0], firstName);
+    EXPECT_EQ(NamesOf(*created),
+              (Names{"B.TXT", "C.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
+    EXPECT_EQ(NamesOf(*refreshed), (Names{"B.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
+    EXPECT_EQ(listing->namePool.data(), firstName);
     ExpectIntact(*listing, before, "a create");
 
     // Forgetting the cache takes nothing from a holder either.
     ForgetDirectoryCache();
     ExpectIntact(*listing, before, "the cache forgotten");
-    EXPECT_NE(FirstNameWithUpper(*created, "C.TXT"), nullptr);
+    EXPECT_TRUE(FirstNameWithUpper(*created, "C.TXT").has_value());
 }
 
 // With nobody holding it, a create is learnt in place: the cache keeps its listing and does
@@ -122,5 +143,5 @@ TEST_F(DirectoryCache, LearnsTheCreatesOfThePlatformInPlace) {
     }
     ListingHold listing = ListDirectory("out");
     EXPECT_EQ(listing.Get(), cached);
-    EXPECT_EQ(listing->names, (Names{"A.TXT", "B.TXT", "C.TXT"}));
+    EXPECT_EQ(NamesOf(*listing), (Names{"A.TXT", "B.TXT", "C.TXT"}));
 }
