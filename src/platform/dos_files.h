@@ -13,18 +13,29 @@ constexpr uint8_t openReadDenyNone = 0x40;  // the only open mode the programs u
 
 // Paths are DOS text: an optional drive C:, "\" or "/" between components, cut at a NUL.
 uint16_t OpenFile(std::string_view path, uint8_t mode, FileHandle& handle);
-// An existing file (found as the directory search would find it) is cut to length 0. The
-// last component is never followed: a symbolic link of that name, dangling or not, is
-// removed and a new regular file takes its place. Folders on the way are followed.
+// A new, empty file under path. Whatever stands under that name (found as the directory
+// search would find it) is removed first, never opened: a file, a symbolic link (dangling or
+// not), a hard link, a FIFO or a device; a regular file's permissions go to the new one.
+// Folders on the way are followed.
 uint16_t CreateFile(std::string_view path, FileHandle& handle);
+// What becomes of a replacement when the program ends before it is committed: a half-made
+// archive goes, so that the old one stays as it was; an extracted file keeps what was written
+// under its name, as a file written in place would. An end by a signal (Ctrl-C, a closed
+// terminal, a kill) removes it in both cases.
+enum class UnfinishedReplacement : uint8_t {
+    removed,
+    kept,
+};
 // A new file that will replace `path` whole, made under a name of its own in the same
-// folder, so that the file of that name stays as it is until CommitReplacement. Refused as
-// CreateFile refuses (5 for a read-only file or a folder of that name, 3 for a missing
-// folder, 32 for a file held open). Should the program end before the commit, by any exit or
-// by a signal, the new file is removed.
-uint16_t CreateReplacement(std::string_view path, FileHandle& handle);
-// Closes the replacement and renames it over the name it replaces (a link of that name is
-// replaced, never written through). On a failure the new file is removed.
+// folder, so that whatever stands under that name stays as it is until CommitReplacement,
+// which renames the new file over it: a link, a hard link, a FIFO or a device of that name is
+// replaced, never opened. Refused as CreateFile refuses (5 for a read-only file or a folder of
+// that name, 3 for a missing folder, 32 for a file held open). A name that can be made can
+// also be replaced: the temporary name is never longer than a name may be.
+uint16_t CreateReplacement(std::string_view path, FileHandle& handle,
+                           UnfinishedReplacement atExit = UnfinishedReplacement::removed);
+// Closes the replacement and renames it over the name it replaces. On a failure the new file
+// is removed (a kept one is still renamed when only its close failed).
 uint16_t CommitReplacement(FileHandle handle);
 uint16_t ReadFile(FileHandle handle, uint8_t* destination, uint16_t count, uint16_t& bytesRead);
 // A full disk is not an error here: the result is 0 with `bytesWritten` below `count`.
@@ -48,6 +59,10 @@ bool CanSeek(FileHandle handle);
 int32_t FileSizeLimit();
 // Whether the last component of path names a symbolic link, dangling or not.
 bool IsLink(std::string_view path);
+// Whether anything stands under path's last component, found as the directory search finds a
+// name (as spelled, then regardless of case, then as an alias) and never followed: a file, a
+// folder, a link (dangling or not), a FIFO, a device. Nothing is opened, so it never blocks.
+bool EntryExists(std::string_view path);
 
 // Where a path leads on the host: its host path (links on the way followed) and the file's
 // identity. False when it does not exist.
@@ -57,3 +72,12 @@ struct HostFile {
     uint64_t inode = 0;
 };
 bool LocateFile(std::string_view path, HostFile& file);
+// Whether two paths name one entry of one folder (the folders' links followed, the entry's
+// not).
+bool SameDirectoryEntry(std::string_view first, std::string_view second);
+// Whether path names a temporary file that a replacement of `target` makes in target's
+// folder, made by this program or left by one that was stopped before it could remove it.
+bool IsReplacementFileOf(std::string_view path, std::string_view target);
+// Why the last file operation that failed did, for a line on standard error: the host's
+// words ("Permission denied"), or the program's own ("it is 2 GiB or larger: ...").
+std::string_view FileFailureReason();

@@ -448,6 +448,34 @@ void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name)
     }
 }
 
+void NoteOwnChange(const std::string& hostDirectory, const struct stat& before,
+                   std::string_view added) {
+    for (DirectoryCache::Slot& slot : directoryCache.slots) {
+        if (slot.path != hostDirectory) {
+            continue;
+        }
+        const DirectoryListing& cached = *slot.listing;
+        if (cached.device != before.st_dev || cached.inode != before.st_ino ||
+            !SameTime(cached.modified, before.st_mtim) ||
+            !SameTime(cached.changed, before.st_ctim)) {
+            return;
+        }
+        if (slot.listing->holders > 1) {
+            slot.listing = ListingHold(std::make_unique<DirectoryListing>(*slot.listing));
+        }
+        DirectoryListing& listing = *slot.listing;
+        if (!added.empty()) {
+            AddListedName(listing, added);
+        }
+        struct stat info {};
+        if (stat(DirectoryOrDot(hostDirectory), &info) == 0) {
+            listing.modified = info.st_mtim;
+            listing.changed = info.st_ctim;
+        }
+        return;
+    }
+}
+
 void ForgetDirectoryCache() {
     directoryCache = {};
 }

@@ -141,6 +141,11 @@ void EnsureShortNames(DirectoryListing& listing);
 // The platform itself made `name` in `hostDirectory`: the cached listing learns it and takes
 // the directory's new times, so that it stays valid without a reading of the directory.
 void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name);
+// The platform itself changed `hostDirectory`, whose stat was `before`: when the cached listing
+// was read at those times, it learns `added` (unless empty) and takes the directory's new
+// times; otherwise it is read again when next asked for.
+void NoteOwnChange(const std::string& hostDirectory, const struct stat& before,
+                   std::string_view added);
 void ForgetDirectoryCache();  // listings still held by callers stay valid
 
 uint16_t HostErrorToDos(int error, bool writing);
