@@ -95,7 +95,7 @@ std::array<FastSet, 256> fastSets;
 // compression factor, so that its mask and shift are constants.
 template <uint8_t compressionFactor>
 void RunFastBytes(BitCursor& bits, WindowCursor& window, ReducedExpansion& expansion, uint8_t& last,
-                  int32_t size) {
+                  uint32_t size) {
     const uint8_t* limit = FastBits::Limit();
     const ArchiveReader& reader = archiveReader;
     if (limit - (reader.inputBuffer + reader.inputPos - 1) < 24 || bits.count == 0) {
@@ -112,7 +112,7 @@ void RunFastBytes(BitCursor& bits, WindowCursor& window, ReducedExpansion& expan
     uint32_t previous = last;
     for (;;) {
         // One compare a byte for both ends: the block that fills and uncompressedSize.
-        int64_t toSize = int64_t{size} - output.Count();
+        int64_t toSize = int64_t{size} - static_cast<uint32_t>(output.Count());
         if (toSize <= 0) {
             break;
         }
@@ -226,7 +226,8 @@ void Unreduce() {
     }
     ResetWindow();
     uint8_t compressionFactor = static_cast<uint8_t>(currentEntry.method - 1);
-    const int32_t size = currentEntry.uncompressedSize;
+    // Sizes are unsigned 32-bit: an entry of 2 GiB or more is decoded, not ended at once.
+    const auto size = static_cast<uint32_t>(currentEntry.uncompressedSize);
     // The byte that enters the machine, not the bytes it writes, selects the next set.
     std::array<uint8_t, 256> indexWidths{};
     for (size_t set = 0; set < indexWidths.size(); ++set) {
@@ -249,10 +250,10 @@ void Unreduce() {
     ReducedExpansion expansion{};  // no DLE sequence open as the bytes begin
     WindowCursor output = WindowCursor::Load();
     // The entry ends with the data: no byte is written that they did not produce.
-    while (output.Count() < size) {
+    while (static_cast<uint32_t>(output.Count()) < size) {
         if (fast) {
             runFast(bits, output, expansion, last, size);
-            if (output.Count() >= size) {
+            if (static_cast<uint32_t>(output.Count()) >= size) {
                 break;
             }
         }

@@ -53,11 +53,13 @@ uint32_t replacementSerial = 0;
 // Why the last file operation that failed did, in words for standard error.
 struct FileFailure {
     std::string reason;
+    bool tooLarge = false;  // an open refused a file of 2 GiB or more
 };
 FileFailure fileFailure;
 
-void NoteFailure(std::string_view reason) {
+void NoteFailure(std::string_view reason, bool tooLarge = false) {
     fileFailure.reason = reason;
+    fileFailure.tooLarge = tooLarge;
 }
 
 void NoteHostFailure(int error) {
@@ -261,10 +263,13 @@ uint16_t OpenFile(std::string_view path, uint8_t /*mode*/, FileHandle& handle) {
     struct stat info {};
     bool described = fstat(descriptor, &info) == 0;
     if (!described || S_ISDIR(info.st_mode) || info.st_size > INT32_MAX) {
-        NoteFailure(!described              ? std::strerror(errno)
-                    : S_ISDIR(info.st_mode) ? "it is a folder"
-                                            : "it is 2 GiB or larger: too large for a ZIP "
-                                              "archive of this kind");
+        if (!described) {
+            NoteHostFailure(errno);
+        } else if (S_ISDIR(info.st_mode)) {
+            NoteFailure("it is a folder");
+        } else {
+            NoteFailure("it is 2 GiB or larger: too large for a ZIP archive of this kind", true);
+        }
         close(descriptor);
         return 5;
     }
@@ -664,6 +669,10 @@ bool IsReplacementFileOf(std::string_view path, std::string_view target) {
 
 std::string_view FileFailureReason() {
     return fileFailure.reason;
+}
+
+bool FailedForSize() {
+    return fileFailure.tooLarge;
 }
 
 void CloseAllFiles() {

@@ -81,3 +81,5 @@ bool IsReplacementFileOf(std::string_view path, std::string_view target);
 // Why the last file operation that failed did, for a line on standard error: the host's
 // words ("Permission denied"), or the program's own ("it is 2 GiB or larger: ...").
 std::string_view FileFailureReason();
+// Whether that was an open refused because the file is 2 GiB or larger.
+bool FailedForSize();
