@@ -619,7 +619,27 @@ bool EntryExists(std::string_view path) {
            lstat(hostPath.c_str(), &info) == 0;
 }
 
-bool LocateFile(std::string_view path, HostFile& file) {
+namespace {
+
+bool EntryOfHostPath(const std::string& hostPath, HostEntry& entry) {
+    struct stat folder {};
+    if (stat(DirectoryOrDot(HostDirectoryOf(hostPath)), &folder) != 0) {
+        return false;
+    }
+    entry.folderDevice = folder.st_dev;
+    entry.folderInode = folder.st_ino;
+    entry.name = HostNameOf(hostPath);
+    return true;
+}
+
+}  // namespace
+
+bool LocateEntry(std::string_view path, HostEntry& entry) {
+    std::string hostPath;
+    return ResolveDosPath(path, true, hostPath) == 0 && EntryOfHostPath(hostPath, entry);
+}
+
+bool LocateFile(std::string_view path, HostFile& file, HostEntry* entry) {
     std::string hostPath;
     struct stat info {};
     if (ResolveDosPath(path, true, hostPath) != 0 || stat(hostPath.c_str(), &info) != 0) {
@@ -628,43 +648,17 @@ bool LocateFile(std::string_view path, HostFile& file) {
     file.hostPath = hostPath;
     file.device = info.st_dev;
     file.inode = info.st_ino;
-    return true;
-}
-
-namespace {
-
-// The folder of a path's last component (links on the way followed) and its host name there.
-bool FolderAndName(std::string_view path, struct stat& folder, std::string& name) {
-    std::string hostPath;
-    if (ResolveDosPath(path, true, hostPath) != 0 ||
-        stat(DirectoryOrDot(HostDirectoryOf(hostPath)), &folder) != 0) {
-        return false;
+    if (entry != nullptr) {
+        *entry = {};
+        EntryOfHostPath(hostPath, *entry);
     }
-    name = HostNameOf(hostPath);
     return true;
 }
 
-}  // namespace
-
-bool SameDirectoryEntry(std::string_view first, std::string_view second) {
-    struct stat firstFolder {};
-    struct stat secondFolder {};
-    std::string firstName;
-    std::string secondName;
-    return FolderAndName(first, firstFolder, firstName) &&
-           FolderAndName(second, secondFolder, secondName) && !firstName.empty() &&
-           firstName == secondName && firstFolder.st_dev == secondFolder.st_dev &&
-           firstFolder.st_ino == secondFolder.st_ino;
-}
-
-bool IsReplacementFileOf(std::string_view path, std::string_view target) {
-    struct stat folder {};
-    struct stat targetFolder {};
-    std::string name;
-    std::string targetName;
-    return FolderAndName(path, folder, name) && FolderAndName(target, targetFolder, targetName) &&
-           folder.st_dev == targetFolder.st_dev && folder.st_ino == targetFolder.st_ino &&
-           IsTemporaryNameOf(name, targetName);
+bool IsReplacementFileOf(const HostEntry& entry, const HostEntry& target) {
+    return !entry.name.empty() && !target.name.empty() &&
+           entry.folderDevice == target.folderDevice && entry.folderInode == target.folderInode &&
+           IsTemporaryNameOf(entry.name, target.name);
 }
 
 std::string_view FileFailureReason() {

@@ -64,20 +64,31 @@ bool IsLink(std::string_view path);
 // folder, a link (dangling or not), a FIFO, a device. Nothing is opened, so it never blocks.
 bool EntryExists(std::string_view path);
 
+// An entry of a folder on the host: the folder (links on the way to it followed) and the
+// entry's name in it (the entry itself not followed).
+struct HostEntry {
+    uint64_t folderDevice = 0;
+    uint64_t folderInode = 0;
+    std::string name;  // empty: not located
+
+    bool operator==(const HostEntry&) const = default;
+};
+// Where path's last component stands or would stand: its folder and its host name there (as
+// found, or as spelled when nothing stands there). False when the folder does not exist.
+bool LocateEntry(std::string_view path, HostEntry& entry);
+
 // Where a path leads on the host: its host path (links on the way followed) and the file's
-// identity. False when it does not exist.
+// identity, and (when `entry` is given) the entry that names it. False when it does not
+// exist.
 struct HostFile {
     std::string hostPath;
     uint64_t device = 0;
     uint64_t inode = 0;
 };
-bool LocateFile(std::string_view path, HostFile& file);
-// Whether two paths name one entry of one folder (the folders' links followed, the entry's
-// not).
-bool SameDirectoryEntry(std::string_view first, std::string_view second);
-// Whether path names a temporary file that a replacement of `target` makes in target's
+bool LocateFile(std::string_view path, HostFile& file, HostEntry* entry = nullptr);
+// Whether `entry` is a temporary file that a replacement of `target` makes in target's
 // folder, made by this program or left by one that was stopped before it could remove it.
-bool IsReplacementFileOf(std::string_view path, std::string_view target);
+bool IsReplacementFileOf(const HostEntry& entry, const HostEntry& target);
 // Why the last file operation that failed did, for a line on standard error: the host's
 // words ("Permission denied"), or the program's own ("it is 2 GiB or larger: ...").
 std::string_view FileFailureReason();
