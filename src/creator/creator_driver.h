@@ -2,13 +2,13 @@
 // with its "Processing " lines, and the order in which it all runs.
 #pragma once
 
+#include <cstdint>
+
 // 0 at the normal end, 1 when a listed file was skipped or left out for another of its name;
 // see the operations for the rest.
 [[noreturn]] int RunZekpak(int argc, const char* const* argv);
 [[noreturn]] void ShowCreatorUsage();  // exit code 255
 void WriteCreatorUsage();              // the usage text alone
-#include <cstdint>
-
 // The options before the archive's name (--help and --version answer and end the program;
 // an unknown one ends it with exit code 10); returns the number of the archive's word.
 uint16_t ParseCreatorOptions();
