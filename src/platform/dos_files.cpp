@@ -33,13 +33,15 @@ struct OpenFiles {
 };
 OpenFiles openFiles;
 
-// The one replacement file not yet renamed over its target. Its folder is held open and its
-// name kept as a C string, so that a signal handler can remove it without allocating, and so
-// that its path is never longer than the target's.
+// The one replacement file not yet committed. Its folder is held open and its name kept as a
+// C string, so that a signal handler can remove it without allocating, and so that its path
+// is never longer than the target's. A kept file for a name that nothing stood under is made
+// under that name at once, there being nothing to keep whole: it is then its own temporary
+// file, named by its whole host path, and its commit renames nothing.
 struct PendingReplacement {
     FileHandle handle = 0;  // 0: none pending
-    int folder = -1;        // the target's folder, for the *at calls
-    char temporaryName[NAME_MAX + 1] = {};
+    int folder = -1;        // the target's folder, for the *at calls; -1 in place
+    char temporaryName[PATH_MAX + 1] = {};
     std::string targetName;       // the name in `folder` that the file replaces
     std::string targetDirectory;  // that folder as the directory cache names it
     struct stat folderBefore {};  // the folder before the temporary file came into it
@@ -49,6 +51,14 @@ struct PendingReplacement {
 };
 PendingReplacement pendingReplacement;
 uint32_t replacementSerial = 0;
+
+// The name that EntryExists found free last, for the create that follows at once: the
+// extraction of many files into one folder then looks at each name once.
+struct NameFoundFree {
+    std::string path;      // the DOS path as given; empty: none
+    std::string hostPath;  // what it resolved to
+};
+NameFoundFree nameFoundFree;
 
 // Why the last file operation that failed did, in words for standard error.
 struct FileFailure {
@@ -171,14 +181,24 @@ uint16_t OpenError(int error, const std::string& hostPath) {
 // not resolve or a folder on the way that is missing or no folder.
 uint16_t LookAtName(std::string_view path, std::string& hostPath, struct stat& info,
                     bool& present) {
-    bool named = false;  // the directory has an entry of that name (perhaps a dangling link)
-    if (uint16_t result = ResolvePath(path, hostPath, &named); result != 0) {
-        return result;
-    }
-    present = named && lstat(hostPath.c_str(), &info) == 0;
-    if (named && !present && errno == ENOTDIR) {
-        NoteHostFailure(ENOTDIR);
-        return 3;
+    NameFoundFree& seen = nameFoundFree;
+    if (!seen.path.empty() && seen.path == path) {
+        // Just looked at: a create of a name found free is exclusive, and refuses a name that
+        // something took since.
+        hostPath = std::move(seen.hostPath);
+        seen = {};
+        present = false;
+    } else {
+        seen = {};
+        bool named = false;  // the directory has an entry of that name (perhaps a dangling link)
+        if (uint16_t result = ResolvePath(path, hostPath, &named); result != 0) {
+            return result;
+        }
+        present = named && lstat(hostPath.c_str(), &info) == 0;
+        if (named && !present && errno == ENOTDIR) {
+            NoteHostFailure(ENOTDIR);
+            return 3;
+        }
     }
     if (HostNameOf(hostPath).empty()) {
         NoteHostFailure(EISDIR);
@@ -232,6 +252,10 @@ void ForgetReplacement() {
 // folder since it was read.
 uint16_t RenameOverTarget() {
     PendingReplacement& pending = pendingReplacement;
+    if (pending.folder < 0) {
+        pending.armed = 0;  // made in place: it has its name already
+        return 0;
+    }
     if (renameat(pending.folder, pending.temporaryName, pending.folder,
                  pending.targetName.c_str()) != 0) {
         NoteHostFailure(errno);
@@ -325,6 +349,49 @@ uint16_t CreateFile(std::string_view path, FileHandle& handle) {
     return 0;
 }
 
+namespace {
+
+// The kept replacement of a name that nothing stands under, made under that name.
+uint16_t CreateInPlace(const std::string& hostPath, FileHandle& handle) {
+    PendingReplacement& pending = pendingReplacement;
+    if (hostPath.size() > PATH_MAX) {
+        NoteHostFailure(ENAMETOOLONG);
+        return 3;
+    }
+    int descriptor = -1;
+    {
+        // Armed only once the file is surely this program's, and before a signal can end the
+        // program with it unrecorded.
+        EndingSignalsHeld held;
+        descriptor =
+            open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor < 0) {
+            return CreateError(errno, hostPath);
+        }
+        std::memcpy(pending.temporaryName, hostPath.c_str(), hostPath.size() + 1);
+        pending.folder = -1;
+        pending.armed = 1;
+    }
+    struct stat created {};
+    if (fstat(descriptor, &created) != 0) {
+        NoteHostFailure(errno);
+        close(descriptor);
+        RemovePendingReplacement();
+        ForgetReplacement();
+        return 31;
+    }
+    NoteCreatedEntry(HostDirectoryOf(hostPath), HostNameOf(hostPath));
+    handle = Register(descriptor, created);
+    pending.handle = handle;
+    pending.targetName = HostNameOf(hostPath);
+    pending.targetDirectory = HostDirectoryOf(hostPath);
+    pending.targetPresent = false;
+    pending.atExit = UnfinishedReplacement::kept;
+    return 0;
+}
+
+}  // namespace
+
 uint16_t CreateReplacement(std::string_view path, FileHandle& handle,
                            UnfinishedReplacement atExit) {
     std::string hostPath;
@@ -345,6 +412,9 @@ uint16_t CreateReplacement(std::string_view path, FileHandle& handle,
         return 4;  // one replacement at a time
     }
     std::string directory = HostDirectoryOf(hostPath);
+    if (!present && atExit == UnfinishedReplacement::kept) {
+        return CreateInPlace(hostPath, handle);
+    }
     int folder = open(DirectoryOrDot(directory), O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat folderBefore {};
     if (folder < 0 || fstat(folder, &folderBefore) != 0) {
@@ -399,7 +469,8 @@ uint16_t CommitReplacement(FileHandle handle) {
     if (handle == 0 || pending.handle != handle) {
         return 6;
     }
-    EndingSignalsHeld held;
+    // A signal that comes before the rename removes the new file; one that comes after it
+    // finds the temporary name gone.
     uint16_t result = CloseFile(handle);
     // What was written keeps its place even when the close reports an error, where the
     // program would keep it at its end too.
@@ -578,6 +649,7 @@ uint16_t SetFileDateTime(FileHandle handle, uint16_t time, uint16_t date) {
 }
 
 uint16_t MakeDirectory(std::string_view path) {
+    nameFoundFree = {};
     std::string hostPath;
     bool named = false;
     if (uint16_t result = ResolveDosPath(path, true, hostPath, &named); result != 0) {
@@ -615,8 +687,17 @@ bool EntryExists(std::string_view path) {
     std::string hostPath;
     bool named = false;
     struct stat info {};
-    return ResolveDosPath(path, true, hostPath, &named) == 0 && named &&
-           lstat(hostPath.c_str(), &info) == 0;
+    nameFoundFree = {};
+    if (ResolveDosPath(path, true, hostPath, &named) != 0) {
+        return false;
+    }
+    if (named && lstat(hostPath.c_str(), &info) == 0) {
+        return true;
+    }
+    if (!named) {
+        nameFoundFree = {std::string(path), std::move(hostPath)};
+    }
+    return false;
 }
 
 namespace {
@@ -679,12 +760,13 @@ void CloseAllFiles() {
     RemovePendingReplacement();
     ForgetReplacement();
     fileFailure = {};
+    nameFoundFree = {};
 }
 
 void RemovePendingReplacement() {
     PendingReplacement& pending = pendingReplacement;
     if (pending.armed != 0) {
-        unlinkat(pending.folder, pending.temporaryName, 0);
+        unlinkat(pending.folder < 0 ? AT_FDCWD : pending.folder, pending.temporaryName, 0);
         pending.armed = 0;
     }
 }
@@ -692,7 +774,6 @@ void RemovePendingReplacement() {
 void EndPendingReplacement() {
     PendingReplacement& pending = pendingReplacement;
     if (pending.armed != 0 && pending.atExit == UnfinishedReplacement::kept) {
-        EndingSignalsHeld held;
         RenameOverTarget();
     }
     RemovePendingReplacement();
