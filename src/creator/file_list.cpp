@@ -113,9 +113,8 @@ void BuildFileList() {
             }
             if (located && archiveEntryKnown && IsReplacementFileOf(entry, archiveEntry)) {
                 WriteDiagnostic("zekpak: " + hostFile.hostPath +
-                                " is left out: a run that was stopped before it ended left it "
-                                "while it made " +
-                                UpperText(archiveName));
+                                " is left out: it is the temporary file of a run that made " +
+                                UpperText(archiveName) + " and was stopped before it ended");
                 continue;
             }
             InsertFileNode(dir, search.found, located ? &hostFile : nullptr,

@@ -323,6 +323,9 @@ uint16_t CreateFile(std::string_view path, FileHandle& handle) {
     // file has other names, a FIFO would block and a device would take the data. It goes, and
     // the new file is made where it stood, by a create that neither follows a link nor takes
     // an existing name.
+    struct stat folderBefore {};
+    bool folderSeen =
+        present && stat(DirectoryOrDot(HostDirectoryOf(hostPath)), &folderBefore) == 0;
     if (present && unlink(hostPath.c_str()) != 0) {
         NoteHostFailure(errno);
         return HostErrorToDos(errno, true);
@@ -344,6 +347,8 @@ uint16_t CreateFile(std::string_view path, FileHandle& handle) {
     }
     if (!present) {
         NoteCreatedEntry(HostDirectoryOf(hostPath), HostNameOf(hostPath));
+    } else if (folderSeen) {
+        NoteOwnChange(HostDirectoryOf(hostPath), folderBefore, {});
     }
     handle = Register(descriptor, created);
     return 0;

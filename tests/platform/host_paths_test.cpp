@@ -145,3 +145,39 @@ TEST_F(DirectoryCache, LearnsTheCreatesOfThePlatformInPlace) {
     EXPECT_EQ(listing.Get(), cached);
     EXPECT_EQ(NamesOf(*listing), (Names{"A.TXT", "B.TXT", "C.TXT"}));
 }
+
+// Creates in any order go into the cached listing as they come, whatever its size: the table
+// of upper-cased forms grows, each name is found regardless of case, a create that replaces a
+// file keeps the listing too, and the 8.3 names come out as a fresh reading gives them.
+TEST_F(DirectoryCache, ManyCreatesInAnyOrderAreLearntWithoutAReading) {
+    dir.Write("many/Seed.txt", "");
+    const DirectoryListing* cached = ListDirectory("many").Get();
+    ASSERT_NE(cached, nullptr);
+    std::vector<std::string> names;
+    for (int i = 3000; i > 0; --i) {
+        names.push_back("file " + std::to_string(i) + ".txt");  // descending, long names
+    }
+    for (int i = 0; i < 500; ++i) {
+        names.push_back("F" + std::to_string((i * 7919) % 500) + ".TXT");  // scattered
+    }
+    names.push_back("SEED.TXT");  // replaces Seed.txt, found regardless of case
+    for (const std::string& name : names) {
+        FileHandle handle = 0;
+        ASSERT_EQ(CreateFile("MANY\\" + name, handle), 0) << name;
+        ASSERT_EQ(CloseFile(handle), 0);
+    }
+    ListingHold listing = ListDirectory("many");
+    EXPECT_EQ(listing.Get(), cached) << "learnt in place, never read again";
+    EXPECT_EQ(listing->Count(), names.size());
+    for (const std::string& name : names) {
+        EXPECT_EQ(FirstNameWithUpper(*listing, UpperAscii(name)),
+                  std::optional<std::string_view>(name == "SEED.TXT" ? "Seed.txt" : name));
+    }
+    Names learnt = ShortNamesOf(*listing);
+    ForgetDirectoryCache();
+    ListingHold reread = ListDirectory("many");
+    ASSERT_NE(reread, nullptr);
+    EXPECT_NE(reread.Get(), cached);
+    EXPECT_EQ(NamesOf(*reread), NamesOf(*listing));
+    EXPECT_EQ(ShortNamesOf(*reread), learnt);
+}
