@@ -11,7 +11,8 @@
 #   ../shared/bench beside the repository), --peers DIR (the folder of hwzip,
 #   default ../shared/peers; without it hwzip is left out), --core N (the CPU
 #   every contender is pinned to; default the idlest one at the start),
-#   --only GROUP,... (shrunk, imploded, reduced, stored, create, linearity, perfile)
+#   --only GROUP,... (shrunk, imploded, reduced, stored, create, linearity, perfile,
+#   scale)
 #
 # The inputs are made from this machine's /usr/share/doc, /usr/include and
 # /usr/lib in a scratch folder under /tmp, which is removed at the end. One
