@@ -151,7 +151,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& input, const std::string& dir, const StartOptions& options) {
+                     const std::string& input, const std::string& dir,
+                     const StartOptions& options) {
     return RunCaptured(input, [&] {
         if (!options.outputPath.empty()) {
             int output = open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
