@@ -356,6 +356,30 @@ uint16_t CreateFile(std::string_view path, FileHandle& handle) {
 
 namespace {
 
+// The new file of an armed replacement gets its handle, and the replacement what its commit
+// needs; 31 (the new file removed) when the file cannot be described.
+uint16_t RecordPending(int descriptor, const std::string& directory, const std::string& name,
+                       const struct stat& folderBefore, bool targetPresent,
+                       UnfinishedReplacement atExit, FileHandle& handle) {
+    PendingReplacement& pending = pendingReplacement;
+    struct stat created {};
+    if (fstat(descriptor, &created) != 0) {
+        NoteHostFailure(errno);
+        close(descriptor);
+        RemovePendingReplacement();
+        ForgetReplacement();
+        return 31;
+    }
+    handle = Register(descriptor, created);
+    pending.handle = handle;
+    pending.targetName = name;
+    pending.targetDirectory = directory;
+    pending.folderBefore = folderBefore;
+    pending.targetPresent = targetPresent;
+    pending.atExit = atExit;
+    return 0;
+}
+
 // The kept replacement of a name that nothing stands under, made under that name.
 uint16_t CreateInPlace(const std::string& hostPath, FileHandle& handle) {
     PendingReplacement& pending = pendingReplacement;
@@ -377,22 +401,9 @@ uint16_t CreateInPlace(const std::string& hostPath, FileHandle& handle) {
         pending.folder = -1;
         pending.armed = 1;
     }
-    struct stat created {};
-    if (fstat(descriptor, &created) != 0) {
-        NoteHostFailure(errno);
-        close(descriptor);
-        RemovePendingReplacement();
-        ForgetReplacement();
-        return 31;
-    }
     NoteCreatedEntry(HostDirectoryOf(hostPath), HostNameOf(hostPath));
-    handle = Register(descriptor, created);
-    pending.handle = handle;
-    pending.targetName = HostNameOf(hostPath);
-    pending.targetDirectory = HostDirectoryOf(hostPath);
-    pending.targetPresent = false;
-    pending.atExit = UnfinishedReplacement::kept;
-    return 0;
+    return RecordPending(descriptor, HostDirectoryOf(hostPath), HostNameOf(hostPath), {}, false,
+                         UnfinishedReplacement::kept, handle);
 }
 
 }  // namespace
@@ -451,22 +462,7 @@ uint16_t CreateReplacement(std::string_view path, FileHandle& handle,
     if (regular) {
         fchmod(descriptor, info.st_mode & 07777);
     }
-    struct stat created {};
-    if (fstat(descriptor, &created) != 0) {
-        NoteHostFailure(errno);
-        close(descriptor);
-        RemovePendingReplacement();
-        ForgetReplacement();
-        return 31;
-    }
-    handle = Register(descriptor, created);
-    pending.handle = handle;
-    pending.targetName = name;
-    pending.targetDirectory = directory;
-    pending.folderBefore = folderBefore;
-    pending.targetPresent = present;
-    pending.atExit = atExit;
-    return 0;
+    return RecordPending(descriptor, directory, name, folderBefore, present, atExit, handle);
 }
 
 uint16_t CommitReplacement(FileHandle handle) {

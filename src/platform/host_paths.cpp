@@ -426,7 +426,11 @@ void EnsureShortNames(DirectoryListing& listing) {
     listing.shortNamesReady = true;
 }
 
-void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name) {
+namespace {
+
+// The cached listing of hostDirectory to change in place (a copy when a caller holds it), or
+// nullptr when the cache has none.
+DirectoryListing* ListingToChange(const std::string& hostDirectory) {
     for (DirectoryCache::Slot& slot : directoryCache.slots) {
         if (slot.path != hostDirectory) {
             continue;
@@ -437,42 +441,45 @@ void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name)
         if (slot.listing->holders > 1) {
             slot.listing = ListingHold(std::make_unique<DirectoryListing>(*slot.listing));
         }
-        DirectoryListing& listing = *slot.listing;
-        AddListedName(listing, name);
-        struct stat info {};
-        if (stat(DirectoryOrDot(hostDirectory), &info) == 0) {
-            listing.modified = info.st_mtim;
-            listing.changed = info.st_ctim;
-        }
-        return;
+        return slot.listing.Get();
+    }
+    return nullptr;
+}
+
+// The listing learns `added` (unless empty) and takes the directory's times as they are now.
+void LearnChange(DirectoryListing& listing, const std::string& hostDirectory,
+                 std::string_view added) {
+    if (!added.empty()) {
+        AddListedName(listing, added);
+    }
+    struct stat info {};
+    if (stat(DirectoryOrDot(hostDirectory), &info) == 0) {
+        listing.modified = info.st_mtim;
+        listing.changed = info.st_ctim;
+    }
+}
+
+}  // namespace
+
+void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name) {
+    if (DirectoryListing* listing = ListingToChange(hostDirectory)) {
+        LearnChange(*listing, hostDirectory, name);
     }
 }
 
 void NoteOwnChange(const std::string& hostDirectory, const struct stat& before,
                    std::string_view added) {
-    for (DirectoryCache::Slot& slot : directoryCache.slots) {
-        if (slot.path != hostDirectory) {
-            continue;
-        }
+    for (const DirectoryCache::Slot& slot : directoryCache.slots) {
         const DirectoryListing& cached = *slot.listing;
-        if (cached.device != before.st_dev || cached.inode != before.st_ino ||
-            !SameTime(cached.modified, before.st_mtim) ||
-            !SameTime(cached.changed, before.st_ctim)) {
-            return;
+        if (slot.path == hostDirectory &&
+            (cached.device != before.st_dev || cached.inode != before.st_ino ||
+             !SameTime(cached.modified, before.st_mtim) ||
+             !SameTime(cached.changed, before.st_ctim))) {
+            return;  // read at other times: read again when next asked for
         }
-        if (slot.listing->holders > 1) {
-            slot.listing = ListingHold(std::make_unique<DirectoryListing>(*slot.listing));
-        }
-        DirectoryListing& listing = *slot.listing;
-        if (!added.empty()) {
-            AddListedName(listing, added);
-        }
-        struct stat info {};
-        if (stat(DirectoryOrDot(hostDirectory), &info) == 0) {
-            listing.modified = info.st_mtim;
-            listing.changed = info.st_ctim;
-        }
-        return;
+    }
+    if (DirectoryListing* listing = ListingToChange(hostDirectory)) {
+        LearnChange(*listing, hostDirectory, added);
     }
 }
 

@@ -31,14 +31,6 @@ namespace {
 
 const std::string unzekPath = UNZEK_PATH;
 
-std::set<std::string> Names(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 bool IsRegularWithOneLink(const std::string& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
@@ -72,7 +64,7 @@ const SpecialNode specialNodes[] = {
 // other than those in `besides`.
 std::string FileOfAtLeast(const std::string& folder, uintmax_t bytes,
                           const std::set<std::string>& besides) {
-    for (const std::string& name : Names(folder)) {
+    for (const std::string& name : NamesIn(folder)) {
         std::error_code error;
         if (besides.count(name) == 0 &&
             std::filesystem::file_size(folder + "/" + name, error) >= bytes && !error) {
@@ -88,7 +80,7 @@ std::string FileOfAtLeast(const std::string& folder, uintmax_t bytes,
 // FIFO stays open in `writer`, so that the program waits for the rest.
 pid_t StartOnAHalfSentArchive(const std::string& folder, const std::string& archive, size_t sent,
                               const std::string& answer, uintmax_t bytes, int& writer) {
-    std::set<std::string> before = Names(folder);
+    std::set<std::string> before = NamesIn(folder);
     std::string fifo = folder + "/ARC.ZIP";
     EXPECT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     before.insert("ARC.ZIP");
@@ -158,7 +150,7 @@ TEST(UnzekHostFiles, AFifoADeviceOrALinkUnderTheNameIsReplacedNeverWritten) {
             if (replaced) {
                 EXPECT_EQ(dir.Read("out/E.TXT"), "entry");
             }
-            EXPECT_EQ(Names(dir.PathOf("out")), std::set<std::string>{"E.TXT"});
+            EXPECT_EQ(NamesIn(dir.PathOf("out")), std::set<std::string>{"E.TXT"});
         }
     }
 }
@@ -291,7 +283,7 @@ TEST(UnzekHostFiles, AnInterruptedEntryLeavesTheOldFileWhole) {
                 << "status " << status;
             const std::set<std::string> left = oldFile ? std::set<std::string>{"ARC.ZIP", "BIG.DAT"}
                                                        : std::set<std::string>{"ARC.ZIP"};
-            EXPECT_EQ(Names(dir.Path()), left);
+            EXPECT_EQ(NamesIn(dir.Path()), left);
             if (oldFile) {
                 EXPECT_EQ(dir.Read("BIG.DAT"), "the old file");
             }
@@ -327,7 +319,7 @@ TEST(UnzekHostFiles, CtrlCOnTheTerminalLeavesTheOldFileWhole) {
     feeder.join();
     EXPECT_EQ(run.exitCode, -1) << "ended by SIGINT";
     EXPECT_NE(run.output.find("Extracting: BIG.DAT ..."), std::string::npos) << run.output;
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"ARC.ZIP", "BIG.DAT"}));
+    EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"ARC.ZIP", "BIG.DAT"}));
     EXPECT_EQ(dir.Read("BIG.DAT"), "the old file");
 }
 
@@ -343,5 +335,5 @@ TEST(UnzekHostFiles, AnEntryThatFailsItsCrcIsKeptUnderItsName) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("fails CRC check!"), std::string::npos);
     EXPECT_EQ(dir.Read("A.TXT"), "new content");
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"A.TXT", "ARC.ZIP"}));
+    EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"A.TXT", "ARC.ZIP"}));
 }

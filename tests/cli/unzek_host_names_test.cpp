@@ -19,15 +19,6 @@ const std::string listingHead =
     "    Length  Method              Size  Saved  Date        Time   CRC-32    Name\r\n"
     "----------  -------------  ----------  -----  ----------  -----  --------  ----\r\n";
 
-// Folders of `count` components of 50 characters each, "/" between them and at the end.
-std::string DeepFolders(int count) {
-    std::string folders;
-    for (int i = 0; i < count; ++i) {
-        folders += std::string(49, static_cast<char>('a' + i)) + std::to_string(i % 10) + "/";
-    }
-    return folders;
-}
-
 std::string Backslashed(std::string path) {
     for (char& c : path) {
         c = c == '/' ? '\\' : c;

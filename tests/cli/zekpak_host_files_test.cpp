@@ -7,36 +7,17 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/program_texts.h"
 #include "support/random_bytes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/unzip_oracle.h"
 
 namespace {
 
 const std::string zekpakPath = ZEKPAK_PATH;
-const std::string unzipPath = "/usr/bin/unzip";
-
-std::set<std::string> Names(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
-void ExpectUnzipAccepts(const std::string& folder, const std::string& archive,
-                        const std::string& listing) {
-    if (access(unzipPath.c_str(), X_OK) != 0) {
-        ADD_FAILURE() << "unzip is needed as an oracle";
-        return;
-    }
-    RunResult test = RunProgram(unzipPath, {"-tq", archive}, "", folder);
-    EXPECT_EQ(test.exitCode, 0) << test.output;
-    RunResult list = RunProgram(unzipPath, {"-Z1", archive}, "", folder);
-    EXPECT_EQ(list.output, listing);
-}
 
 }  // namespace
 
@@ -59,7 +40,7 @@ TEST(ZekpakHostFiles, AClosedStandardErrorTakesNothingFromTheArchive) {
                               "Processing A.TXT .......... done (compression =  0%)\r\n"
                               "Processing B.TXT .......... done (compression =  0%)\r\n");
     EXPECT_EQ(run.exitCode, 1);
-    ExpectUnzipAccepts(dir.Path(), "ARC.ZIP", "A.TXT\nB.TXT\n");
+    EXPECT_EQ(EntriesByUnzip(dir.Path(), "ARC.ZIP"), (std::vector<std::string>{"A.TXT", "B.TXT"}));
 }
 
 // With standard input closed the question reads the end of /dev/null: Enter, which is no.
@@ -93,7 +74,8 @@ TEST(ZekpakHostFiles, ATemporaryFileThatAKilledRunLeftIsNamedAndLeftOut) {
               "a run that made ARC.ZIP and was stopped before it ended\n");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(dir.Read(".ARC.ZIP.4242-1.tmp"), "half an archive");
-    ExpectUnzipAccepts(dir.Path(), "ARC.ZIP", "A.TXT\nOTHERZ~1.TMP\n");
+    EXPECT_EQ(EntriesByUnzip(dir.Path(), "ARC.ZIP"),
+              (std::vector<std::string>{"A.TXT", "OTHERZ~1.TMP"}));
 }
 
 // Under ulimit -f the archive cannot grow past the limit: that is a write that fails, as on a
@@ -109,7 +91,7 @@ TEST(ZekpakHostFiles, AFileSizeLimitIsAFullDiskThatLeavesTheOldArchive) {
                               "ARC.ZIP already exists!  Overwrite it (Y/N, Enter=N)? y\r\n\r\n"
                               "Processing R.BIN .......... 20%\r\nDisk Full\r\n");
     EXPECT_EQ(run.exitCode, 101);
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"ARC.ZIP", "R.BIN"}));
+    EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"ARC.ZIP", "R.BIN"}));
     EXPECT_EQ(dir.Read("ARC.ZIP"), "old");
 }
 
@@ -123,5 +105,5 @@ TEST(ZekpakHostFiles, AFullStandardOutputIsSaidOnStandardError) {
     RunResult run = RunProgram(zekpakPath, {"ARC.ZIP"}, "", dir.Path(), options);
     EXPECT_EQ(run.errors, "zekpak: cannot write to standard output: No space left on device\n");
     EXPECT_EQ(run.exitCode, 101);
-    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"A.TXT"});
+    EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"A.TXT"});
 }

@@ -12,44 +12,12 @@
 #include "support/program_texts.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/unzip_oracle.h"
 
 namespace {
 
 const std::string zekpakPath = ZEKPAK_PATH;
 const std::string unzipPath = "/usr/bin/unzip";
-
-std::set<std::string> Names(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
-// The names of an archive's entries, as Info-ZIP's unzip lists them, after its test passed.
-std::vector<std::string> EntriesByUnzip(const std::string& folder, const std::string& archive) {
-    if (access(unzipPath.c_str(), X_OK) != 0) {
-        ADD_FAILURE() << "unzip is needed as an oracle";
-        return {};
-    }
-    RunResult test = RunProgram(unzipPath, {"-tq", archive}, "", folder);
-    EXPECT_EQ(test.exitCode, 0) << test.output;
-    RunResult list = RunProgram(unzipPath, {"-Z1", archive}, "", folder);
-    std::vector<std::string> names;
-    size_t start = 0;
-    for (size_t end; (end = list.output.find('\n', start)) != std::string::npos; start = end + 1) {
-        names.push_back(list.output.substr(start, end - start));
-    }
-    return names;
-}
-
-std::string DeepFolders(int count) {
-    std::string folders;
-    for (int i = 0; i < count; ++i) {
-        folders += std::string(49, static_cast<char>('a' + i)) + std::to_string(i % 10) + "/";
-    }
-    return folders;
-}
 
 }  // namespace
 
@@ -77,7 +45,7 @@ TEST(ZekpakHostNames, TheArchiveIsNamedWholeNeverCutTo83) {
                               "Processing A.TXT .......... done (compression =  0%)\r\n"
                               "Processing INVOICES.ZIP ... done (compression =  0%)\r\n");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(Names(dir.Path()),
+    EXPECT_EQ(NamesIn(dir.Path()),
               (std::set<std::string>{"A.TXT", "INVOICES.ZIP", "INVOICES2024.ZIP"}));
 }
 
@@ -93,8 +61,8 @@ TEST(ZekpakHostNames, WhatIsTypedIsFoundAsSpelledFirst) {
     EXPECT_EQ(run.output,
               zekpakBanner + "Processing A.TXT .......... done (compression =  0%)\r\n");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(Names(dir.PathOf("out")), std::set<std::string>{"ARC.ZIP"});
-    EXPECT_TRUE(Names(dir.PathOf("OUT")).empty());
+    EXPECT_EQ(NamesIn(dir.PathOf("out")), std::set<std::string>{"ARC.ZIP"});
+    EXPECT_TRUE(NamesIn(dir.PathOf("OUT")).empty());
     RunResult content = RunProgram(unzipPath, {"-p", "out/ARC.ZIP"}, "", dir.Path());
     EXPECT_EQ(content.output, "lower case folder");
 
@@ -138,7 +106,7 @@ TEST(ZekpakHostNames, LongArchivePathsAndNamesAreTakenWhole) {
     std::set<std::string> expected = {"A.TXT", std::string(241, 'N') + ".ZIP",
                                       std::string(251, 'M') + ".ZIP",
                                       deep.substr(0, deep.find('/'))};
-    EXPECT_EQ(Names(dir.Path()), expected);
+    EXPECT_EQ(NamesIn(dir.Path()), expected);
 }
 
 // A filespec longer than 255 characters is refused before anything is asked or written, with

@@ -16,14 +16,6 @@ namespace {
 
 const std::string zekpakPath = ZEKPAK_PATH;
 
-std::set<std::string> Names(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 }  // namespace
 
 TEST(ZekpakOptions, AnUnknownOptionIsRefusedBeforeAnythingIsWritten) {
@@ -45,7 +37,7 @@ TEST(ZekpakOptions, AnUnknownOptionIsRefusedBeforeAnythingIsWritten) {
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(run.exitCode, 10);
-        EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"A.TXT"});
+        EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"A.TXT"});
     }
 }
 
@@ -57,7 +49,7 @@ TEST(ZekpakOptions, DoubleDashEndsTheOptions) {
     EXPECT_EQ(run.output,
               zekpakBanner + "Processing A.TXT .......... done (compression =  0%)\r\n");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"-ODD.ZIP", "A.TXT"}));
+    EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"-ODD.ZIP", "A.TXT"}));
 
     // Nothing after "--": the usage text, as for no parameter at all.
     run = RunProgram(zekpakPath, {"--"}, "", dir.Path());
