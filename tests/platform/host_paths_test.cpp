@@ -30,23 +30,22 @@ struct ListingCopy {
     std::string firstOfLongName;
 };
 
-// The names in byte order, and their 8.3 names in that order.
-Names NamesOf(DirectoryListing& listing) {
+// The names in byte order, or their 8.3 names in that order.
+Names InByteOrder(DirectoryListing& listing, bool shortNames = false) {
     EnsureShortNames(listing);
     Names names;
     for (uint32_t i : listing.inByteOrder) {
-        names.emplace_back(listing.Name(i));
+        names.emplace_back(shortNames ? listing.ShortName(i) : listing.Name(i));
     }
     return names;
 }
 
+Names NamesOf(DirectoryListing& listing) {
+    return InByteOrder(listing);
+}
+
 Names ShortNamesOf(DirectoryListing& listing) {
-    EnsureShortNames(listing);
-    Names names;
-    for (uint32_t i : listing.inByteOrder) {
-        names.emplace_back(listing.ShortName(i));
-    }
-    return names;
+    return InByteOrder(listing, true);
 }
 
 ListingCopy CopyOf(DirectoryListing& listing) {
