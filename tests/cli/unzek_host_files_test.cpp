@@ -217,6 +217,33 @@ TEST(UnzekHostFiles, SizesOf2GiBAndMoreAreNotIntactWhenTheDataEndBefore) {
     }
 }
 
+// A reduced entry of 1000 bytes that claims 2 GiB or more is decoded as far as its data go,
+// not ended before its first byte, and is not intact.
+TEST(UnzekHostFiles, AReducedEntryThatClaims2GiBIsDecodedAsFarAsItsData) {
+    BitWriter reduced;
+    for (int set = 0; set < 256; ++set) {
+        reduced.Put(0, 6);  // 256 empty follower sets
+    }
+    std::string digits;
+    for (int i = 0; i < 1000; ++i) {
+        digits.push_back(static_cast<char>('0' + i % 10));
+        reduced.Put(static_cast<uint8_t>(digits.back()), 8);  // a plain byte of 8 bits
+    }
+    for (uint32_t claimed : {0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(claimed);
+        EntrySpec spec = EntryOf("R.TXT", 5, 0, reduced.Bytes(), digits);
+        spec.uncompressedSize = claimed;
+        TempDir dir;
+        dir.Write("ARC.ZIP", ArchiveBuilder().Entry(spec).Bytes());
+        RunResult run = RunProgram(unzekPath, {"ARC.ZIP"}, "", dir.Path());
+        EXPECT_EQ(run.output, unzekBanner + "Extracting: R.TXT ... done\r\n");
+        EXPECT_EQ(run.errors, "unzek: R.TXT: not intact: its data end after 1000 of its " +
+                                  std::to_string(claimed) + " bytes\n");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(dir.Read("R.TXT"), digits);
+    }
+}
+
 // An archive of 2 GiB or more does not open; standard error says why.
 TEST(UnzekHostFiles, AnArchiveOf2GiBOrMoreIsSaidToBeTooLarge) {
     TempDir dir;
