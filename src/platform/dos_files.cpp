@@ -110,8 +110,9 @@ bool IsTemporaryNameOf(std::string_view found, std::string_view name) {
            (found.size() == NAME_MAX && start.size() < name.size() && name.starts_with(start));
 }
 
-// The ending signals held back while the replacement file comes into being or is renamed, so
-// that their handler finds it either recorded whole or gone.
+// The ending signals held back while a replacement file comes into being, so that their
+// handler finds it either recorded whole or not yet there. Its rename needs no such care: a
+// signal before it removes the new file, and one after it finds the temporary name gone.
 class EndingSignalsHeld {
 public:
     EndingSignalsHeld() {
@@ -470,8 +471,6 @@ uint16_t CommitReplacement(FileHandle handle) {
     if (handle == 0 || pending.handle != handle) {
         return 6;
     }
-    // A signal that comes before the rename removes the new file; one that comes after it
-    // finds the temporary name gone.
     uint16_t result = CloseFile(handle);
     // What was written keeps its place even when the close reports an error, where the
     // program would keep it at its end too.

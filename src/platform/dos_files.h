@@ -31,7 +31,9 @@ enum class UnfinishedReplacement : uint8_t {
 // which renames the new file over it: a link, a hard link, a FIFO or a device of that name is
 // replaced, never opened. Refused as CreateFile refuses (5 for a read-only file or a folder of
 // that name, 3 for a missing folder, 32 for a file held open). A name that can be made can
-// also be replaced: the temporary name is never longer than a name may be.
+// also be replaced: the temporary name is never longer than a name may be. A kept file for a
+// name that nothing stands under is made under that name at once, there being nothing to keep
+// whole; an ending signal removes it all the same.
 uint16_t CreateReplacement(std::string_view path, FileHandle& handle,
                            UnfinishedReplacement atExit = UnfinishedReplacement::removed);
 // Closes the replacement and renames it over the name it replaces. On a failure the new file
