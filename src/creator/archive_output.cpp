@@ -35,11 +35,11 @@ void FreeCreatorBuffers() {
 }
 
 void CreateArchiveFile() {
-    uint16_t result =
-        CreateReplacement(creatorSettings.archiveName.View(), archiveOutput.archiveFile);
+    uint16_t result = CreateReplacement(ArchivePath(), archiveOutput.archiveFile);
     if (result != 0) {
         WriteDiagnostic("zekpak: cannot create the archive " +
-                        std::string(creatorSettings.archiveName.View()));
+                        UpperText(creatorSettings.archiveName) + ": " +
+                        std::string(FileFailureReason()));
         HaltWithError(Text255("Cannot open output file\r\n           Return Code was ") +
                       NumberText(result, 0).View());
     }

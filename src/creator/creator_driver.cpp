@@ -2,6 +2,7 @@
 #include "creator/creator_driver.h"
 
 #include <string>
+#include <string_view>
 
 #include "creator/archive_output.h"
 #include "creator/archive_writer.h"
@@ -13,6 +14,7 @@
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/diagnostics.h"
+#include "platform/dos_files.h"
 #include "platform/dos_machine.h"
 #include "platform/dos_search.h"
 #include "platform/keyboard.h"
@@ -30,9 +32,68 @@ void MoveCursorLeft4() {
     }
 }
 
+void WriteBanner() {
+    WriteConsole("\r\nZEKPAK  creates ZIP archives of shrunk files\r\n");
+    WriteConsole("Version " ZEK_VERSION " of 2026-12-22\r\n\r\n");
+}
+
+// What the options before the archive's name asked for that is not a setting.
+struct OptionsTaken {
+    bool help = false;
+};
+
+// An option: its long and short spellings, its line in the help, and what taking it does.
+struct CreatorOption {
+    std::string_view longName;   // "--" and a word
+    std::string_view shortName;  // "-" and a letter, or empty
+    std::string_view help;
+    void (*take)(OptionsTaken& taken);
+};
+
+constexpr CreatorOption creatorOptions[] = {
+    {"--implode", "",
+     "implode each file where that makes it smallest,\n"
+     "for readers from 1990 on; else shrink or store it",
+     [](OptionsTaken&) { creatorSettings.implode = true; }},
+    {"--help", "-h", "this text", [](OptionsTaken& taken) { taken.help = true; }},
+    {"--version", "", "the version, one line",
+     [](OptionsTaken&) {
+         WriteConsole("zekpak " ZEK_VERSION "\n");
+         ExitProgram(0);
+     }},
+};
+
+const CreatorOption* FindOption(std::string_view word) {
+    for (const CreatorOption& option : creatorOptions) {
+        if (word == option.longName || (!option.shortName.empty() && word == option.shortName)) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+// The usage text and a line per option, from the table.
+void WriteHelp() {
+    WriteCreatorUsage();
+    WriteConsole("   Options, before the archive's name:\r\n");
+    for (const CreatorOption& option : creatorOptions) {
+        std::string line = "     ";
+        line += option.shortName.empty() ? "    " : std::string(option.shortName) + ", ";
+        line += option.longName;
+        line.append(option.longName.size() < 11 ? 11 - option.longName.size() : 1, ' ');
+        const size_t indent = line.size();
+        // A help of several lines goes on under the first, in the column it began in.
+        for (char c : option.help) {
+            line += c == '\n' ? "\r\n" + std::string(indent, ' ') : std::string(1, c);
+        }
+        WriteConsole(line + "\r\n");
+    }
+    WriteConsole("\r\n");
+}
+
 // The overwrite question; returns only when the answer is Y or y.
 void ConfirmOverwrite() {
-    WriteConsoleName(creatorSettings.archiveName.View());
+    WriteConsoleName(UpperText(creatorSettings.archiveName));
     WriteConsole(" already exists!  Overwrite it (Y/N, Enter=N)? ");
     uint8_t key = ReadKey();
     char shown = KeyShown(key);
@@ -45,8 +106,11 @@ void ConfirmOverwrite() {
 }
 
 void SkipFile(const FileNode& node) {
-    WriteDiagnostic("zekpak: cannot open " + std::string(node.DirPath()) +
-                    std::string(node.FileName()) + "; the archive goes without it");
+    std::string line = "zekpak: cannot open " + UpperText(InputPathOf(node));
+    if (FailedForSize()) {
+        line += ": " + std::string(FileFailureReason());
+    }
+    WriteDiagnostic(line + "; the archive goes without it");
     WriteConsole("Could not open ");
     WriteConsoleName(node.FileName());
     WriteConsole(".  Skipping this file ...\r\n");
@@ -77,13 +141,9 @@ void EndProcessingLine(uint8_t figure) {
 
 int RunZekpak(int argc, const char* const* argv) {
     StartDosMachine(argc, argv);
-    if (ParamCount() >= 1 && ParamStr(1) == "--version") {
-        WriteConsole("zekpak " ZEK_VERSION "\n");
-        ExitProgram(0);
-    }
-    WriteConsole("\r\nZEKPAK  creates ZIP archives of shrunk files\r\n");
-    WriteConsole("Version " ZEK_VERSION " of 2026-12-22\r\n\r\n");
-    ParseArguments();
+    uint16_t archiveWord = ParseCreatorOptions();
+    WriteBanner();
+    ParseArguments(archiveWord);
     AllocCreatorBuffers();
     AllocVoraviTables();
     if (creatorSettings.implode) {
@@ -96,6 +156,37 @@ int RunZekpak(int argc, const char* const* argv) {
         FreeImplodeTables();
     }
     ExitProgram(creatorStatus.fileSkipped || creatorStatus.nameShared ? 1 : 0);
+}
+
+uint16_t ParseCreatorOptions() {
+    uint16_t count = ParamCount();
+    uint16_t word = 1;
+    OptionsTaken taken;
+    // Options stand before the archive's name and begin with "-", which no DOS user typed
+    // there; "--" ends them, for an archive whose name begins with "-".
+    for (; word <= count; ++word) {
+        std::string option = ParamStr(word);
+        if (option.empty() || option[0] != '-') {
+            break;
+        }
+        if (option == "--") {
+            ++word;
+            break;
+        }
+        const CreatorOption* known = FindOption(option);
+        if (known == nullptr) {
+            WriteDiagnostic("zekpak: unknown option " + option + "; zekpak --help lists them");
+            ExitProgram(10);
+        }
+        known->take(taken);
+    }
+    // What people type to ask a program about itself: the answer is no failure.
+    if (taken.help) {
+        WriteBanner();
+        WriteHelp();
+        ExitProgram(0);
+    }
+    return word;
 }
 
 void ShowCreatorUsage() {
@@ -116,54 +207,48 @@ void WriteCreatorUsage() {
     WriteConsole("\r\n");
 }
 
-void ParseArguments() {
+void ParseArguments(uint16_t archiveWord) {
     CreatorSettings& settings = creatorSettings;
-    // --implode stands before the archive's name, which no DOS user began with "-"; the
-    // words after it count as the command line did without it.
-    uint16_t skipped = 0;
-    if (ParamStr(1) == "--implode") {
-        settings.implode = true;
-        skipped = 1;
-    }
-    auto word = [skipped](uint16_t n) { return ParamStr(static_cast<uint16_t>(n + skipped)); };
-    uint16_t count = static_cast<uint16_t>(ParamCount() - skipped);
+    uint16_t last = ParamCount();
+    uint16_t count = archiveWord > last ? 0 : static_cast<uint16_t>(last - archiveWord + 1);
     if (count == 0) {
         ShowCreatorUsage();
     }
-    // What people type to ask a program about itself: the answer is no failure.
-    if (word(1) == "--help" || word(1) == "-h") {
-        WriteCreatorUsage();
-        WriteConsole("   Options, before the archive's name:\r\n");
-        WriteConsole("         --implode  implode each file where that makes it smallest,\r\n");
-        WriteConsole("                    for readers from 1990 on; else shrink or store it\r\n");
-        WriteConsole("     -h, --help     this text\r\n");
-        WriteConsole("         --version  the version, one line\r\n");
-        WriteConsole("\r\n");
-        ExitProgram(0);
-    }
     if (count > 21) {
         std::string extra;
-        for (uint16_t n = 22; n <= count; ++n) {
-            extra += " " + word(n);
+        for (uint16_t n = static_cast<uint16_t>(archiveWord + 21); n <= last; ++n) {
+            extra += " " + ParamStr(n);
         }
         WriteDiagnostic("zekpak: at most 20 filespecs are taken; these are too many:" + extra);
         WriteConsole("Too many command line parameters entered!\r\n");
         ShowCreatorUsage();
     }
-    settings.archiveName = UpperText(Text255(word(1)));
-    if (settings.archiveName.View().find('.') == std::string_view::npos) {
-        settings.archiveName.Append(".ZEK");
+    // A filespec is searched and compared in DOS's terms, at most 255 characters: a longer one
+    // is refused before anything is asked or written, never cut into another.
+    for (uint16_t n = static_cast<uint16_t>(archiveWord + 1); n <= last; ++n) {
+        std::string fileSpec = ParamStr(n);
+        if (fileSpec.size() > Text255().chars.size()) {
+            WriteDiagnostic("zekpak: a filespec has at most 255 characters; this one has " +
+                            std::to_string(fileSpec.size()) + ": " + fileSpec);
+            ExitProgram(10);
+        }
+    }
+    // The archive's name is a host path, taken whole and as typed; only what is shown of it
+    // is upper-cased.
+    settings.archiveName = ParamStr(archiveWord);
+    if (settings.archiveName.find('.') == std::string::npos) {
+        settings.archiveName += ".ZEK";
     }
     SearchRec search;
-    if (FindFirst(settings.archiveName.View(), listedAttributes, search) == 0) {
+    if (FindFirst(settings.archiveName, listedAttributes, search) == 0) {
         ConfirmOverwrite();
     }
     if (count == 1) {
         settings.fileSpecs[0] = Text255("*.*");
         settings.fileSpecCount = 1;
     } else {
-        for (uint16_t n = 2; n <= count; ++n) {
-            settings.fileSpecs[n - 2u] = Text255(word(n));
+        for (uint16_t i = 1; i < count; ++i) {
+            settings.fileSpecs[i - 1u] = Text255(ParamStr(static_cast<uint16_t>(archiveWord + i)));
         }
         settings.fileSpecCount = static_cast<uint16_t>(count - 1);
         settings.typedFileSpecs = true;
@@ -178,10 +263,7 @@ void ProcessFileList() {
     }
     CreateArchiveFile();
     for (const FileNode* node = fileList.first; node != nullptr; node = node->next) {
-        Text255 path = Text255(node->DirPath()) + node->FileName();
-        // A directory cut to fit the node would name another one: such a file is never
-        // opened.
-        if (node->dirPathCut || !OpenInputFile(path.View())) {
+        if (!OpenInputFile(InputPathOf(*node))) {
             SkipFile(*node);
             continue;
         }

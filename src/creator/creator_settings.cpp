@@ -1,4 +1,19 @@
 // The one set of zekpak's settings.
 #include "creator/creator_settings.h"
 
+#include <string_view>
+
+#include "platform/dos_files.h"
+#include "shared/filename.h"
+
 CreatorSettings creatorSettings;
+
+std::string ArchivePath() {
+    const std::string& typed = creatorSettings.archiveName;
+    if (EntryExists(typed)) {
+        return typed;
+    }
+    size_t cut = typed.find_last_of("\\:");
+    size_t nameStart = cut == std::string::npos ? 0 : cut + 1;
+    return typed.substr(0, nameStart) + UpperText(std::string_view(typed).substr(nameStart));
+}

@@ -5,14 +5,21 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "shared/text255.h"
 
 struct CreatorSettings {
-    Text255 archiveName;                  // upper-cased, ".ZEK" added when it holds no "."
+    // As typed, whole, with ".ZEK" added when it holds no "."; shown upper-cased.
+    std::string archiveName;
     std::array<Text255, 20> fileSpecs{};  // as typed; fileSpecs[0] is the first
     uint16_t fileSpecCount = 0;           // 1..20 once parsed
     bool typedFileSpecs = false;          // the filespecs are the user's, not the "*.*" for none
     bool implode = false;  // --implode: each file imploded, shrunk or stored, the smallest
 };
 extern CreatorSettings creatorSettings;
+
+// The archive's path on the host: archiveName as typed when something of that name stands
+// there (found as typed, then regardless of case, then as an alias), so that it is the one
+// replaced; otherwise its folders as typed and its name upper-cased, as DOS names a new file.
+std::string ArchivePath();

@@ -48,10 +48,10 @@ void NoteReplacedHost(const FileNode& node, const HostFile* later) {
     }
 }
 
-void TakeFound(FileNode& node, const Text255& dirPath, const FoundEntry& found) {
+void TakeFound(FileNode& node, const Text255& dirPath, const FoundEntry& found, uint8_t fileSpec) {
     node.dirLength = std::min<uint8_t>(dirPath.length, fileNodeDirLimit);
     std::copy_n(dirPath.chars.begin(), node.dirLength, node.dirChars.begin());
-    node.dirPathCut = dirPath.length > fileNodeDirLimit;
+    node.fileSpec = fileSpec;
     node.fileSize = found.size;
     node.fileDate = found.date;
     node.fileTime = found.time;
@@ -74,30 +74,51 @@ bool NameBefore(std::string_view a, std::string_view b) {
 void BuildFileList() {
     const CreatorSettings& settings = creatorSettings;
     fileList = {};
+    const std::string& archiveName = settings.archiveName;
+    // A name with wildcards can name no file to create; what matches it is left out by the
+    // filespec rule, as DOS left it out.
+    bool archiveIsPattern = archiveName.find_first_of("*?") != std::string::npos;
+    Text255 archivePattern = UpperText(Text255(archiveName));
     // A link under the archive's name is replaced by the new archive, and what it leads to
     // is left as it is: that file is an input like any other.
     HostFile archive;
     bool archiveLocated =
-        !IsLink(settings.archiveName.View()) && LocateFile(settings.archiveName.View(), archive);
+        !archiveIsPattern && !IsLink(archiveName) && LocateFile(archiveName, archive);
+    HostEntry archiveEntry;
+    bool archiveEntryKnown = !archiveIsPattern && LocateEntry(ArchivePath(), archiveEntry);
     for (uint16_t i = 0; i < settings.fileSpecCount; ++i) {
         const Text255& fileSpec = settings.fileSpecs[i];
-        Text255 dir = UpperText(FileSpecDirectory(fileSpec));
+        Text255 typedDir = FileSpecDirectory(fileSpec);
+        Text255 dir = UpperText(typedDir);
         SearchRec search;
         bool listedAny = false;
         bool foundArchive = false;
         for (uint16_t result = FindFirst(fileSpec.View(), listedAttributes, search); result == 0;
              result = FindNext(search)) {
-            Text255 fullName = dir + search.found.name;
+            // Found again through the folders as typed: of src\ and SRC\, the one spelled so.
+            std::string path = std::string(typedDir.View()) + search.found.name;
             HostFile hostFile;
-            bool located = LocateFile(fullName.View(), hostFile);
-            // The archive by name (both sides fully expanded), and by identity: a link to it
-            // or another spelling of its path.
-            if (MatchFileSpec(fullName, settings.archiveName) ||
-                (archiveLocated && located && IsSameHostFile(hostFile, archive))) {
+            HostEntry entry;
+            bool located = LocateFile(path, hostFile, &entry);
+            // The archive by its whole name in its folder, and by identity: a link to it or
+            // another spelling of its path.
+            bool isArchive =
+                archiveIsPattern
+                    ? MatchFileSpec(dir + search.found.name, archivePattern)
+                    : (located && archiveEntryKnown && entry == archiveEntry) ||
+                          (archiveLocated && located && IsSameHostFile(hostFile, archive));
+            if (isArchive) {
                 foundArchive = true;
                 continue;
             }
-            InsertFileNode(dir, search.found, located ? &hostFile : nullptr);
+            if (located && archiveEntryKnown && IsReplacementFileOf(entry, archiveEntry)) {
+                WriteDiagnostic("zekpak: " + hostFile.hostPath +
+                                " is left out: it is the temporary file of a run that made " +
+                                UpperText(archiveName) + " and was stopped before it ended");
+                continue;
+            }
+            InsertFileNode(dir, search.found, located ? &hostFile : nullptr,
+                           static_cast<uint8_t>(i));
             listedAny = true;
         }
         // The "*.*" of a command line without filespecs has "There are no files to shrink!".
@@ -109,14 +130,20 @@ void BuildFileList() {
     }
 }
 
-void InsertFileNode(const Text255& dirPath, const FoundEntry& found, const HostFile* hostFile) {
+std::string InputPathOf(const FileNode& node) {
+    const Text255& fileSpec = creatorSettings.fileSpecs[node.fileSpec];
+    return std::string(FileSpecDirectory(fileSpec).View()) + std::string(node.FileName());
+}
+
+void InsertFileNode(const Text255& dirPath, const FoundEntry& found, const HostFile* hostFile,
+                    uint8_t fileSpec) {
     FileList& list = fileList;
     MemBlock block = nullptr;
     if (AllocBlock(block, sizeof(FileNode)) != 0) {
         HaltWithError("Not enough memory to process all filenames!");
     }
     FileNode* node = new (block) FileNode;
-    TakeFound(*node, dirPath, found);
+    TakeFound(*node, dirPath, found, fileSpec);
     node->nameLength = static_cast<uint8_t>(std::min<size_t>(found.name.size(), 12));
     std::copy_n(found.name.begin(), node->nameLength, node->nameChars.begin());
     std::string_view name = node->FileName();
@@ -147,7 +174,7 @@ void InsertFileNode(const Text255& dirPath, const FoundEntry& found, const HostF
             // The file found later replaces the one found earlier; the new node never was.
             list.hostFiles.erase(node);
             NoteReplacedHost(*cur, hostFile);
-            TakeFound(*cur, dirPath, found);
+            TakeFound(*cur, dirPath, found, fileSpec);
             FreeBlock(block);
             return;
         }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -20,7 +21,9 @@ static_assert(listedAttributes == 0x23);
 struct FileNode {
     std::array<char, fileNodeDirLimit> dirChars{};  // upper case, with its trailing "\" or ":"
     uint8_t dirLength = 0;                          // 0..64; 0 is the current directory
-    bool dirPathCut = false;           // the directory was longer than 64: the file is never opened
+    // The filespec that found it (0..19), whose directory, as typed and whole, is where the
+    // file is opened: dirChars is upper-cased and holds only the first 64 characters.
+    uint8_t fileSpec = 0;
     std::array<char, 12> nameChars{};  // as the search reports it: upper case, NAME.EXT
     uint8_t nameLength = 0;            // 1..12
     int32_t fileSize = 0;              // bytes, as the search reports it
@@ -46,14 +49,19 @@ extern FileList fileList;
 // Whether name a comes before b: byte by byte as unsigned bytes, a prefix first.
 bool NameBefore(std::string_view a, std::string_view b);
 // Every file that a filespec of creatorSettings finds with mask 23h, in filespec order,
-// less the archive itself (by name, and by device and inode unless the archive's name is a
-// link: the new archive replaces the link, not what it leads to). A node that cannot be had
-// ends the program through HaltWithError.
+// less the archive itself and the temporary files of its replacement that a stopped run
+// left (each named on standard error). The archive is the file under its whole name in its
+// folder, or any name of the same file unless the archive's name is a link (the new archive
+// replaces the link, not what it leads to); an archive name with wildcards leaves out what
+// matches it by the filespec rule. A node that cannot be had ends the program through
+// HaltWithError.
 void BuildFileList();
-// One found file under dirPath (upper case; more than 64 characters mark the node cut), and
-// where it stands on the host when that is known. A name already listed takes the new
-// directory, size, date and time, and the new block is freed; when both finds are known and
-// are two files, a line on standard error names them and creatorStatus notes that the
-// earlier one is not archived.
+// One found file under dirPath (upper case; its first 64 characters are kept), found by
+// filespec number `fileSpec`, and where it stands on the host when that is known. A name
+// already listed takes the new directory, filespec, size, date and time, and the new block is
+// freed; when both finds are known and are two files, a line on standard error names them and
+// creatorStatus notes that the earlier one is not archived.
 void InsertFileNode(const Text255& dirPath, const FoundEntry& found,
-                    const HostFile* hostFile = nullptr);
+                    const HostFile* hostFile = nullptr, uint8_t fileSpec = 0);
+// The path a node's file is opened by: its filespec's directory as typed, whole, and its name.
+std::string InputPathOf(const FileNode& node);

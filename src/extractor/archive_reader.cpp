@@ -10,6 +10,7 @@
 #include "platform/diagnostics.h"
 #include "platform/program_end.h"
 #include "shared/archive_records.h"
+#include "shared/filename.h"
 
 ArchiveReader archiveReader;
 CurrentEntry currentEntry;
@@ -18,17 +19,20 @@ namespace {
 
 [[noreturn]] void DamagedHeader() {
     FatalError(Text255("Missing or invalid local file header in ") +
-               extractorSettings.archiveName.View());
+               UpperText(extractorSettings.archiveName));
 }
 
 }  // namespace
 
 void OpenArchive() {
-    uint16_t result =
-        OpenFile(extractorSettings.archiveName.View(), openReadDenyNone, archiveReader.archiveFile);
+    const std::string& name = extractorSettings.archiveName;
+    uint16_t result = OpenFile(name, openReadDenyNone, archiveReader.archiveFile);
     if (!ReportFileResult(result)) {
-        WriteDiagnostic("unzek: cannot open the archive " +
-                        std::string(extractorSettings.archiveName.View()));
+        std::string line = "unzek: cannot open the archive " + UpperText(name);
+        if (FailedForSize()) {
+            line += ": " + std::string(FileFailureReason());
+        }
+        WriteDiagnostic(line);
         ExitProgram(result);
     }
     archiveReader.archiveAtEnd = false;

@@ -29,7 +29,7 @@ struct CurrentEntry {
     uint16_t modDate = 0;  // DOS packed
     uint32_t crc32 = 0;
     int32_t compressedSize = 0;    // never negative: a header that says so is refused
-    int32_t uncompressedSize = 0;  // compared as a signed count
+    int32_t uncompressedSize = 0;  // the header's 32 bits, compared as an unsigned size
     uint16_t nameLength = 0;
     uint16_t extraLength = 0;
     Text255 entryName;   // as stored: no change of case, "/" not translated

@@ -46,8 +46,8 @@ void NameUnusedFileSpecs() {
             continue;
         }
         std::string spec(settings.fileSpecs[i].View());
-        std::string line = "unzek: " + spec + ": no entry of " +
-                           std::string(settings.archiveName.View()) + " matches it";
+        std::string line =
+            "unzek: " + spec + ": no entry of " + UpperText(settings.archiveName) + " matches it";
         SearchRec search;
         if (spec.find_first_of("*?") == std::string::npos &&
             FindFirst(spec, attrDirectory | attrHidden | attrSystem | attrReadOnly, search) != 0) {

@@ -16,8 +16,9 @@ enum class ExtractorMode : uint8_t {
 };
 
 struct ExtractorSettings {
-    Text255 archiveName;                  // upper-cased, ".ZEK" added when it holds no "."
-    Text255 outputPath;                   // empty (the current directory) or ending in one "\"
+    // As typed, whole, with ".ZEK" added when it holds no "."; shown upper-cased.
+    std::string archiveName;
+    std::string outputPath;  // as typed, whole: empty (the current directory) or ending in one "\"
     std::array<Text255, 20> fileSpecs{};  // as typed, less a trailing "\"
     uint16_t fileSpecCount = 0;           // 1..20 once parsed
     ExtractorMode mode = ExtractorMode::extract;

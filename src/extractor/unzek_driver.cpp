@@ -1,6 +1,9 @@
 // The unzek program from start to end.
 #include "extractor/unzek_driver.h"
 
+#include <string>
+#include <string_view>
+
 #include "extractor/archive_reader.h"
 #include "extractor/archive_walk.h"
 #include "extractor/decode/entry_io.h"
@@ -18,13 +21,13 @@
 
 namespace {
 
-bool HoldsWildcards(const Text255& text) {
-    return text.View().find_first_of("*?") != std::string_view::npos;
+bool HoldsWildcards(std::string_view text) {
+    return text.find_first_of("*?") != std::string_view::npos;
 }
 
 // "\" or "X:\": a root keeps its backslash, since without it it would name nothing.
-bool IsRoot(const Text255& text) {
-    return text.View() == "\\" || (text.length == 3 && text[1] == ':' && text[2] == '\\');
+bool IsRoot(std::string_view text) {
+    return text == "\\" || (text.size() == 3 && text[1] == ':' && text[2] == '\\');
 }
 
 void WriteBanner() {
@@ -106,38 +109,47 @@ void ParseCommandLine(uint16_t archiveWord) {
         }
         ShowUsage();
     }
-    settings.archiveName = UpperText(Text255(ParamStr(archiveWord)));
-    if (settings.archiveName.View().find('.') == std::string_view::npos) {
-        settings.archiveName.Append(".ZEK");
+    // The archive and the output path are host paths, taken whole and as typed; only what
+    // is shown of them is upper-cased.
+    settings.archiveName = ParamStr(archiveWord);
+    if (settings.archiveName.find('.') == std::string::npos) {
+        settings.archiveName += ".ZEK";
     }
     settings.fileSpecCount = 0;
-    settings.outputPath = Text255();
+    settings.outputPath.clear();
     for (uint16_t n = static_cast<uint16_t>(archiveWord + 1); n <= count; ++n) {
-        Text255 argument(ParamStr(n));
+        std::string argument = ParamStr(n);
         bool root = IsRoot(argument);
-        if (argument.Last() == '\\' && !root) {
-            argument.DropLast();
+        if (!argument.empty() && argument.back() == '\\' && !root) {
+            argument.pop_back();
         }
         // A name with wildcards is always a filespec: as a directory it could never be
         // created into.
         bool isDirectory = false;
         if (!HoldsWildcards(argument)) {
             if (root) {
-                isDirectory = argument.length == 1 || argument[0] == GetCurrentDrive() ||
+                isDirectory = argument.size() == 1 || argument[0] == GetCurrentDrive() ||
                               argument[0] == GetCurrentDrive() - 'A' + 'a';
             } else {
                 SearchRec search;
-                isDirectory = FindFirst(argument.View(), attrDirectory, search) == 0 &&
+                isDirectory = FindFirst(argument, attrDirectory, search) == 0 &&
                               (search.found.attribute & attrDirectory) != 0;
             }
         }
         if (isDirectory) {
             settings.outputPath = argument;
-            if (settings.outputPath.Last() != '\\') {
-                settings.outputPath.Append('\\');
+            if (settings.outputPath.back() != '\\') {
+                settings.outputPath.push_back('\\');
             }
+        } else if (argument.size() > Text255().chars.size()) {
+            // A filespec is compared with names of at most 255 characters: a longer one is
+            // refused, never cut into another.
+            WriteDiagnostic("unzek: a filespec has at most 255 characters; this one has " +
+                            std::to_string(argument.size()) +
+                            ", and is no folder either: " + ParamStr(n));
+            ExitProgram(10);
         } else if (settings.fileSpecCount < settings.fileSpecs.size()) {
-            settings.fileSpecs[settings.fileSpecCount++] = argument;
+            settings.fileSpecs[settings.fileSpecCount++] = Text255(argument);
         } else {
             settings.droppedSpecs.emplace_back(ParamStr(n));
         }

@@ -5,7 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 void SetCommandLine(int argc, const char* const* argv);
 uint16_t ParamCount();
 std::string ParamStr(uint16_t n);  // word n from 1; empty beyond the last
+// The name the program was started by (the last component of argv[0]); empty before
+// SetCommandLine.
+std::string_view ProgramName();

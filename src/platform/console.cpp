@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
+#include "platform/command_line.h"
+#include "platform/diagnostics.h"
 #include "platform/host_paths.h"
 #include "platform/platform_internal.h"
 #include "platform/program_end.h"
@@ -55,6 +58,9 @@ void Emit(std::string_view bytes) {
         if (put <= 0) {
             int error = put < 0 ? errno : ENOSPC;
             console.broken = true;
+            // Standard output is where the program would say so: standard error says it.
+            WriteDiagnostic(std::string(ProgramName()) +
+                            ": cannot write to standard output: " + std::strerror(error));
             ExitProgram(error == ENOSPC ? 101 : HostErrorToDos(error, true));
         }
         bytes.remove_prefix(static_cast<size_t>(put));

@@ -7,6 +7,6 @@
 
 void ExitProgram(int exitCode) {
     FlushConsole();
-    RemovePendingReplacement();
+    EndPendingReplacement();
     std::exit(exitCode & 0xFF);
 }

@@ -5,6 +5,6 @@
 
 void ExitProgram(int exitCode) {
     FlushConsole();
-    RemovePendingReplacement();
+    EndPendingReplacement();
     throw ProgramEnded{exitCode};
 }

@@ -39,6 +39,75 @@ bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+char UpperChar(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// FNV-1a over the name with a-z upper-cased, so that the case variants of a name meet.
+uint64_t UpperHash(std::string_view name) {
+    uint64_t hash = 0xCBF29CE484222325u;
+    for (char c : name) {
+        hash = (hash ^ static_cast<uint8_t>(UpperChar(c))) * 0x100000001B3u;
+    }
+    return hash;
+}
+
+bool SameUpper(std::string_view name, std::string_view upper) {
+    if (name.size() != upper.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (UpperChar(name[i]) != upper[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SameUpperForm(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (UpperChar(a[i]) != UpperChar(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Places name `index` in the table of upper-cased forms, which has room for it.
+void PlaceUpperForm(DirectoryListing& listing, uint32_t index) {
+    std::string_view name = listing.Name(index);
+    size_t mask = listing.upperSlots.size() - 1;
+    for (size_t slot = UpperHash(name) & mask;; slot = (slot + 1) & mask) {
+        uint32_t& held = listing.upperSlots[slot];
+        if (held == 0) {
+            held = index + 1;
+            ++listing.upperForms;
+            return;
+        }
+        std::string_view other = listing.Name(held - 1);
+        if (SameUpperForm(name, other)) {
+            if (name < other) {
+                held = index + 1;
+            }
+            return;
+        }
+    }
+}
+
+void GrowUpperSlots(DirectoryListing& listing) {
+    std::vector<uint32_t> old = std::move(listing.upperSlots);
+    listing.upperSlots.assign(old.empty() ? 16 : old.size() * 2, 0);
+    listing.upperForms = 0;
+    for (uint32_t held : old) {
+        if (held != 0) {
+            PlaceUpperForm(listing, held - 1);
+        }
+    }
+}
+
 // A new listing of the directory whose stat is `info`, or none when it cannot be read.
 ListingHold ReadDirectory(const std::string& hostDirectory, const struct stat& info) {
     DIR* dir = opendir(DirectoryOrDot(hostDirectory));
@@ -50,13 +119,9 @@ ListingHold ReadDirectory(const std::string& hostDirectory, const struct stat& i
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
             continue;
         }
-        listing->names.emplace_back(entry->d_name);
+        AddListedName(*listing, entry->d_name);
     }
     closedir(dir);
-    std::sort(listing->names.begin(), listing->names.end());
-    for (const std::string& name : listing->names) {
-        listing->firstByUpper.emplace(UpperAscii(name), name);  // the first one stays
-    }
     listing->device = info.st_dev;
     listing->inode = info.st_ino;
     listing->modified = info.st_mtim;
@@ -184,15 +249,15 @@ std::string LookupComponent(const std::string& hostDirectory, std::string_view c
     ListingHold listing = ListDirectory(hostDirectory);
     if (listing != nullptr) {
         std::string upper = UpperAscii(component);
-        if (const std::string* name = FirstNameWithUpper(*listing, upper)) {
-            return *name;
+        if (std::optional<std::string_view> name = FirstNameWithUpper(*listing, upper)) {
+            return std::string(*name);
         }
         // Every alias holds a "~"; a component without one can only be a name of its own.
         if (upper.find('~') != std::string::npos) {
             EnsureShortNames(*listing);
-            for (size_t i = 0; i < listing->names.size(); ++i) {
-                if (listing->shortNames[i] == upper) {
-                    return listing->names[i];
+            for (size_t i = 0; i < listing->Count(); ++i) {
+                if (listing->ShortName(i) == upper) {
+                    return std::string(listing->Name(i));
                 }
             }
         }
@@ -266,39 +331,85 @@ ListingHold ListDirectory(const std::string& hostDirectory) {
     return listing;
 }
 
-const std::string* FirstNameWithUpper(const DirectoryListing& listing, const std::string& upper) {
-    auto found = listing.firstByUpper.find(upper);
-    return found == listing.firstByUpper.end() ? nullptr : &found->second;
+std::optional<std::string_view> FirstNameWithUpper(const DirectoryListing& listing,
+                                                   std::string_view upper) {
+    if (listing.upperSlots.empty()) {
+        return std::nullopt;
+    }
+    size_t mask = listing.upperSlots.size() - 1;
+    for (size_t slot = UpperHash(upper) & mask;; slot = (slot + 1) & mask) {
+        uint32_t held = listing.upperSlots[slot];
+        if (held == 0) {
+            return std::nullopt;
+        }
+        if (SameUpper(listing.Name(held - 1), upper)) {
+            return listing.Name(held - 1);
+        }
+    }
+}
+
+void AddListedName(DirectoryListing& listing, std::string_view name) {
+    auto index = static_cast<uint32_t>(listing.Count());
+    listing.namePool.append(name);
+    listing.nameStarts.push_back(static_cast<uint32_t>(listing.namePool.size()));
+    if ((listing.upperForms + 1) * 2 > listing.upperSlots.size()) {
+        GrowUpperSlots(listing);
+    }
+    PlaceUpperForm(listing, index);
+    listing.shortNamesReady = false;
+}
+
+std::optional<size_t> IndexOfName(const DirectoryListing& listing, std::string_view name) {
+    auto at = std::lower_bound(
+        listing.inByteOrder.begin(), listing.inByteOrder.end(), name,
+        [&](uint32_t i, std::string_view wanted) { return listing.Name(i) < wanted; });
+    if (at == listing.inByteOrder.end() || listing.Name(*at) != name) {
+        return std::nullopt;
+    }
+    return *at;
 }
 
 void EnsureShortNames(DirectoryListing& listing) {
     if (listing.shortNamesReady) {
         return;
     }
-    const size_t count = listing.names.size();
-    listing.shortNames.assign(count, std::string());
+    const size_t count = listing.Count();
+    listing.inByteOrder.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        listing.inByteOrder[i] = static_cast<uint32_t>(i);
+    }
+    std::sort(listing.inByteOrder.begin(), listing.inByteOrder.end(),
+              [&](uint32_t a, uint32_t b) { return listing.Name(a) < listing.Name(b); });
+    listing.shortNames.assign(count, ShortNameChars{});
     std::unordered_set<std::string> taken;
+    auto give = [&](uint32_t i, const std::string& shortName) {
+        ShortNameChars& chars = listing.shortNames[i];
+        chars.length = static_cast<uint8_t>(shortName.size());
+        std::copy(shortName.begin(), shortName.end(), chars.chars.begin());
+    };
     // Valid names claim themselves first, in byte order; only then are aliases handed out,
     // so an alias never takes a name that an entry has of its own.
-    for (size_t i = 0; i < count; ++i) {
-        std::string upper = UpperAscii(listing.names[i]);
+    std::vector<bool> claimed(count);
+    for (uint32_t i : listing.inByteOrder) {
+        std::string upper = UpperAscii(listing.Name(i));
         if (IsValidDosName(upper) && taken.insert(upper).second) {
-            listing.shortNames[i] = std::move(upper);
+            give(i, upper);
+            claimed[i] = true;
         }
     }
-    for (size_t i = 0; i < count; ++i) {
-        if (!listing.shortNames[i].empty()) {
+    for (uint32_t i : listing.inByteOrder) {
+        if (claimed[i]) {
             continue;
         }
-        const std::string& name = listing.names[i];
+        std::string_view name = listing.Name(i);
         size_t lastDot = name.rfind('.');
         std::string base;
         std::string ext;
-        if (lastDot == std::string::npos || lastDot == 0) {
+        if (lastDot == std::string_view::npos || lastDot == 0) {
             base = AliasBase(name);
         } else {
-            base = AliasBase(std::string_view(name).substr(0, lastDot));
-            ext = AliasBase(std::string_view(name).substr(lastDot + 1)).substr(0, 3);
+            base = AliasBase(name.substr(0, lastDot));
+            ext = AliasBase(name.substr(lastDot + 1)).substr(0, 3);
         }
         for (uint32_t n = 1;; ++n) {
             std::string tail = "~" + std::to_string(n);
@@ -307,7 +418,7 @@ void EnsureShortNames(DirectoryListing& listing) {
                 alias += "." + ext;
             }
             if (taken.insert(alias).second) {
-                listing.shortNames[i] = std::move(alias);
+                give(i, alias);
                 break;
             }
         }
@@ -315,7 +426,11 @@ void EnsureShortNames(DirectoryListing& listing) {
     listing.shortNamesReady = true;
 }
 
-void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name) {
+namespace {
+
+// The cached listing of hostDirectory to change in place (a copy when a caller holds it), or
+// nullptr when the cache has none.
+DirectoryListing* ListingToChange(const std::string& hostDirectory) {
     for (DirectoryCache::Slot& slot : directoryCache.slots) {
         if (slot.path != hostDirectory) {
             continue;
@@ -326,22 +441,45 @@ void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name)
         if (slot.listing->holders > 1) {
             slot.listing = ListingHold(std::make_unique<DirectoryListing>(*slot.listing));
         }
-        DirectoryListing& listing = *slot.listing;
-        auto place = std::lower_bound(listing.names.begin(), listing.names.end(), name);
-        if (place == listing.names.end() || *place != name) {
-            listing.names.insert(place, name);
-            auto [first, added] = listing.firstByUpper.emplace(UpperAscii(name), name);
-            if (!added && name < first->second) {
-                first->second = name;
-            }
-            listing.shortNamesReady = false;
+        return slot.listing.Get();
+    }
+    return nullptr;
+}
+
+// The listing learns `added` (unless empty) and takes the directory's times as they are now.
+void LearnChange(DirectoryListing& listing, const std::string& hostDirectory,
+                 std::string_view added) {
+    if (!added.empty()) {
+        AddListedName(listing, added);
+    }
+    struct stat info {};
+    if (stat(DirectoryOrDot(hostDirectory), &info) == 0) {
+        listing.modified = info.st_mtim;
+        listing.changed = info.st_ctim;
+    }
+}
+
+}  // namespace
+
+void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name) {
+    if (DirectoryListing* listing = ListingToChange(hostDirectory)) {
+        LearnChange(*listing, hostDirectory, name);
+    }
+}
+
+void NoteOwnChange(const std::string& hostDirectory, const struct stat& before,
+                   std::string_view added) {
+    for (const DirectoryCache::Slot& slot : directoryCache.slots) {
+        const DirectoryListing& cached = *slot.listing;
+        if (slot.path == hostDirectory &&
+            (cached.device != before.st_dev || cached.inode != before.st_ino ||
+             !SameTime(cached.modified, before.st_mtim) ||
+             !SameTime(cached.changed, before.st_ctim))) {
+            return;  // read at other times: read again when next asked for
         }
-        struct stat info {};
-        if (stat(DirectoryOrDot(hostDirectory), &info) == 0) {
-            listing.modified = info.st_mtim;
-            listing.changed = info.st_ctim;
-        }
-        return;
+    }
+    if (DirectoryListing* listing = ListingToChange(hostDirectory)) {
+        LearnChange(*listing, hostDirectory, added);
     }
 }
 

@@ -585,7 +585,7 @@ TEST(UnzekOptions, DirsMakesTheFoldersOfTheEntries) {
          unzekBanner + "Path Not Found\r\n"
                        "Could not open output file DOC\\SUB\\READ.ME!  Skipping to next file "
                        "...\r\n",
-         "",
+         "unzek: cannot create DOC\\SUB\\READ.ME: No such file or directory\n",
          1,
          {},
          {"DOC"}},
