@@ -18,6 +18,7 @@
 #include "platform/keyboard.h"
 
 TestSummary testSummary;
+EntryVerdict entryVerdict;
 
 namespace {
 
@@ -108,13 +109,14 @@ void ExtractWith(Method, std::string_view path) {
     CloseOutputFile();
 }
 
-void CheckCrc() {
+// Whether the CRC-32 matches; a warning when it does not.
+bool CheckCrc() {
     const CurrentEntry& entry = currentEntry;
     OutputWriter& writer = outputWriter;
     FoldOutputCrc();
     writer.runningCrc = ~writer.runningCrc;
     if (writer.runningCrc == entry.crc32) {
-        return;
+        return true;
     }
     WriteConsole("\r\nWARNING: File ");
     WriteConsoleName(entryCounters.entryPath.View());
@@ -124,6 +126,7 @@ void CheckCrc() {
     WriteConsole(HexText(writer.runningCrc).View());
     WriteConsole("\r\n");
     extractorStatus.entryFailed = true;
+    return false;
 }
 
 // An entry whose data ended before it did is not intact, whatever its CRC-32 says.
@@ -141,13 +144,19 @@ std::string WhyNotIntact() {
     return {};
 }
 
-void CheckEntryComplete() {
+// Whether the data held the whole entry; a line on standard error when they did not.
+bool CheckEntryComplete() {
     std::string why = WhyNotIntact();
-    if (!why.empty()) {
-        WriteDiagnostic("unzek: " + std::string(entryCounters.entryPath.View()) + ": " + why);
-        extractorStatus.entryFailed = true;
+    if (why.empty()) {
+        return true;
     }
+    WriteDiagnostic("unzek: " + std::string(entryCounters.entryPath.View()) + ": " + why);
+    extractorStatus.entryFailed = true;
+    return false;
 }
+
+// Why an entry whose decoder stopped on its data is not intact.
+constexpr std::string_view stoppedOnDamage = "not intact: its compressed data are damaged";
 
 // The end of a test's line: four columns back, over the blanks or the last figure.
 void EndTestLine(std::string_view outcome, bool intact) {
@@ -178,7 +187,10 @@ void TestWith(Method) {
     ResetOutput();
     StartEntryData();
     RestartBitStream();
+    extractorStatus.stopEndsEntry = true;
     Method::Decode();
+    extractorStatus.stopEndsEntry = false;
+    entryVerdict.unread = entryCounters.remainingCompressed;
     Method::FreeTables();
     FlushOutputBuffer();
     writer.discard = false;
@@ -188,6 +200,7 @@ void TestWith(Method) {
     }
     const CurrentEntry& entry = currentEntry;
     uint32_t crc = ~writer.runningCrc;
+    entryVerdict.decoded = true;
     if (crc != entry.crc32) {
         EndTestLine("fails CRC check!   Stored CRC = " + std::string(HexText(entry.crc32).View()) +
                         "   Calculated CRC = " + std::string(HexText(crc).View()),
@@ -196,6 +209,7 @@ void TestWith(Method) {
         EndTestLine(why, false);
     } else {
         EndTestLine("OK", true);
+        entryVerdict.intact = true;
     }
 }
 
@@ -228,6 +242,7 @@ bool MakeEntryFolders(const std::string& path) {
 
 void TestSelectedEntry() {
     const CurrentEntry& entry = currentEntry;
+    entryVerdict = {};
     ++testSummary.tested;
     entryCounters.entryPath = entry.entryName;
     WriteConsole("Testing: ");
@@ -264,6 +279,7 @@ void EndTest() {
 
 void ProcessSelectedEntry() {
     const CurrentEntry& entry = currentEntry;
+    entryVerdict = {};
     std::string path(extractorSettings.outputPath.View());
     path += entry.entryName.View();
     if (LeavesOutputPath(entry.entryName) || path.size() > 255) {
@@ -302,9 +318,29 @@ bool CreateOutputFile() {
 void ExtractEntry() {
     StartEntryData();
     RestartBitStream();
+    extractorStatus.stopEndsEntry = true;
     WithMethod(currentEntry.method, [](auto method) { decltype(method)::Decode(); });
-    CheckCrc();
-    CheckEntryComplete();
+    extractorStatus.stopEndsEntry = false;
+    int32_t unread = entryCounters.remainingCompressed;
+    bool crcMatches = CheckCrc();
+    bool complete = CheckEntryComplete();
+    entryVerdict = {true, crcMatches && complete, unread};
+}
+
+void EndStoppedEntry() {
+    WithMethod(currentEntry.method, [](auto method) { decltype(method)::FreeTables(); });
+    entryVerdict = {true, false, 0};
+    extractorStatus.entryFailed = true;
+    if (extractorSettings.mode == ExtractorMode::test) {
+        FlushOutputBuffer();
+        outputWriter.discard = false;
+        EndTestLine(stoppedOnDamage, false);
+        return;
+    }
+    WriteDiagnostic("unzek: " + std::string(entryCounters.entryPath.View()) + ": " +
+                    std::string(stoppedOnDamage));
+    EndExtractingLine();
+    CloseOutputFile();
 }
 
 void CloseOutputFile() {
