@@ -11,23 +11,39 @@
 
 ExtractorStatus extractorStatus;
 
-void FatalError(const Text255& message) {
+namespace {
+
+// In a salvage, while an entry's data are decoded, the stop ends that entry and the run goes
+// on through the carry-on, which never returns; otherwise this returns.
+void CarryOnInASalvage() {
     ExtractorStatus& status = extractorStatus;
-    status.stopMessage = message;
+    if (!status.stopEndsEntry || status.carryOnAfterStop == nullptr) {
+        return;
+    }
+    status.stopEndsEntry = false;
+    if (status.stopsCarried < carriedStopLimit) {
+        ++status.stopsCarried;
+        status.carryOnAfterStop();
+    }
+    WriteDiagnostic("unzek: " + std::string(extractorSettings.archiveName.View()) +
+                    ": the decoders stopped on damaged data " + std::to_string(carriedStopLimit) +
+                    " times; the run ends at this entry");
+}
+
+}  // namespace
+
+void FatalError(const Text255& message) {
+    extractorStatus.stopMessage = message;
     WriteConsole("\r\n");
     WriteConsoleName(message.View());
     WriteConsole("\r\n");
-    if (status.stopEndsEntry && status.carryOnAfterStop != nullptr) {
-        status.stopEndsEntry = false;
-        if (status.stopsCarried < carriedStopLimit) {
-            ++status.stopsCarried;
-            status.carryOnAfterStop();
-        }
-        WriteDiagnostic("unzek: " + std::string(extractorSettings.archiveName.View()) +
-                        ": the decoders stopped on damaged data " +
-                        std::to_string(carriedStopLimit) + " times; the run ends at this entry");
-    }
+    CarryOnInASalvage();
     WriteConsole("Returning to DOS\r\n\r\n");
+    ExitProgram(128);
+}
+
+void StopOnCorruptData() {
+    CarryOnInASalvage();
     ExitProgram(128);
 }
 

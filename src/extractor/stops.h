@@ -28,5 +28,8 @@ constexpr uint16_t carriedStopLimit = 500;
 // Neither flushes nor closes the output file. While stopEndsEntry holds in a salvage, the
 // message and its line end are followed by the carry-on instead.
 [[noreturn]] void FatalError(const Text255& message);
+// The end of the run, exit code 128, after a decoder's stop on corrupt data whose lines it
+// printed itself; in a salvage, while stopEndsEntry holds, the carry-on instead.
+[[noreturn]] void StopOnCorruptData();
 // True for 0; otherwise prints the code's line and returns false.
 bool ReportFileResult(uint16_t result);

@@ -328,6 +328,14 @@ std::string Fatal(const std::string& message) {
     return "\r\n" + message + "\r\nReturning to DOS\r\n\r\n";
 }
 
+std::string Shrunk(const std::vector<std::pair<uint32_t, unsigned>>& codes) {
+    BitWriter bits;
+    for (const auto& [value, width] : codes) {
+        bits.Put(value, width);
+    }
+    return bits.Bytes();
+}
+
 // Shrunk data that widen the codes to 14 bits and then give a code no dictionary can hold:
 // "A", then the stop.
 std::string ShrunkThatStops() {
@@ -551,11 +559,18 @@ TEST(UnzekSalvage, ADecoderThatStopsEndsItsEntryOnly) {
             .Stored("A.TXT", "first")
             .Entry(EntryOf("BAD.TXT", 1, 0, ShrunkThatStops(), "AAAAAAAAAA"))
             .Entry(EntryOf("TREE.TXT", 6, 0, std::string("\x00\x20", 2), "0123456789"))
+            // Length and distance trees of one symbol each, code 00; then a copy whose
+            // distance code begins with a 1 bit.
+            .Entry(EntryOf("CODE.TXT", 6, 0, std::string("\x00\x01\x00\x01\x80", 5), "0123"))
+            // The first code 257 is taken raw; the next code added is 257 below itself.
+            .Entry(EntryOf("CYCLE.TXT", 1, 0, Shrunk({{257, 9}, {65, 9}, {257, 9}}), "0123"))
             .Stored("Z.TXT", "last")
             .Bytes();
     const std::string damaged =
         "unzek: BAD.TXT: not intact: its compressed data are damaged\n"
-        "unzek: TREE.TXT: not intact: its compressed data are damaged\n";
+        "unzek: TREE.TXT: not intact: its compressed data are damaged\n"
+        "unzek: CODE.TXT: not intact: its compressed data are damaged\n"
+        "unzek: CYCLE.TXT: not intact: its compressed data are damaged\n";
     RunCases({
         {"extraction",
          archive,
@@ -564,10 +579,18 @@ TEST(UnzekSalvage, ADecoderThatStopsEndsItsEntryOnly) {
                        "Extracting: BAD.TXT ... 94%\r\nInvalid code encountered!\r\n done\r\n"
                        "Extracting: TREE.TXT ... 50%\r\n\r\nAmbiguous Shannon-Fano decode tree "
                        "encountered!\r\n done\r\n"
+                       "Extracting: CODE.TXT ... 80%\r\n\r\nBad Shannon-Fano code encountered "
+                       "in file!\r\n done\r\n"
+                       "Extracting: CYCLE.TXT ... 75%\r\nStack Overflow (8192)!\r\n done\r\n"
                        "Extracting: Z.TXT ... done\r\n",
          damaged,
          1,
-         {{"A.TXT", "first"}, {"BAD.TXT", "A"}, {"TREE.TXT", ""}, {"Z.TXT", "last"}},
+         {{"A.TXT", "first"},
+          {"BAD.TXT", "A"},
+          {"TREE.TXT", ""},
+          {"CODE.TXT", ""},
+          {"CYCLE.TXT", std::string("\x01") + "A"},
+          {"Z.TXT", "last"}},
          {}},
         {"a test",
          archive,
@@ -577,8 +600,12 @@ TEST(UnzekSalvage, ADecoderThatStopsEndsItsEntryOnly) {
          " not intact: its compressed data are damaged\r\n"
          "Testing: TREE.TXT ... 50%\r\n\r\nAmbiguous Shannon-Fano decode tree encountered!\r\n"
          " not intact: its compressed data are damaged\r\n"
+         "Testing: CODE.TXT ... 80%\r\n\r\nBad Shannon-Fano code encountered in file!\r\n"
+         " not intact: its compressed data are damaged\r\n"
+         "Testing: CYCLE.TXT ... 75%\r\nStack Overflow (8192)!\r\n"
+         " not intact: its compressed data are damaged\r\n"
          "Testing: Z.TXT ... OK\r\n"
-         "2 of 4 entries not intact or not tested in ARC.ZIP.\r\n",
+         "4 of 6 entries not intact or not tested in ARC.ZIP.\r\n",
          "",
          1,
          {},
