@@ -123,6 +123,9 @@ bool TakeableInStretch(int64_t at, bool centralDecides) {
     const ArchiveSalvage& salvage = archiveSalvage;
     uint16_t held = BufferAhead(headerReach);
     const uint8_t* bytes = HeldBytes();
+    if (held < localHeaderSize) {
+        return false;
+    }
     LocalFileHeader header;
     DecodeLocalHeader(bytes, header);
     if (centralDecides && RecordAt(at) != nullptr) {
@@ -188,6 +191,23 @@ void PassOver(int64_t first, int64_t last) {
                     " hold no entry; passed over");
 }
 
+// An archive stored in an entry has a central directory of its own, the last in the file
+// where this archive's own was lost. It is known by what stands around it: a header of the
+// era at the archive's start that it does not name, or one behind its end record.
+bool ForeignDirectory(const CentralDirectoryPlace& place) {
+    const ArchiveSalvage& salvage = archiveSalvage;
+    uint8_t first[headerReach];
+    uint16_t count =
+        static_cast<uint16_t>(std::clamp<int64_t>(salvage.archiveSize, 0, headerReach));
+    if (ReadArchiveAt(0, first, count) && EraLocalHeader(first, count, 0, salvage.archiveSize) &&
+        RecordAt(0) == nullptr) {
+        return true;
+    }
+    int64_t found = 0;
+    SeekArchive(place.endAt + endOfCentralDirSize);
+    return SearchForward(INT64_MAX, found, false);
+}
+
 // The records of the central directory, and where the local header that each names stands:
 // at its stated offset moved by the shift that the end record shows, or at the offset as
 // stated (a program before the archive, or bytes inserted or lost, moved the entries after
@@ -248,17 +268,17 @@ void ReadCentralDirectory() {
             if (candidate < 0 || candidate >= place.centralAt) {
                 continue;
             }
-            uint8_t bytes[headerReach];
+            uint8_t local[headerReach];
             uint16_t count =
                 static_cast<uint16_t>(std::min<int64_t>(headerReach, place.endAt - candidate));
-            if (!ReadArchiveAt(candidate, bytes, count) ||
-                !SignatureIs(bytes, localHeaderSignature)) {
+            if (!ReadArchiveAt(candidate, local, count) ||
+                !SignatureIs(local, localHeaderSignature)) {
                 continue;
             }
             LocalFileHeader header;
-            DecodeLocalHeader(bytes, header);
+            DecodeLocalHeader(local, header);
             if (FieldsCanBe(header, count) &&
-                std::string_view(reinterpret_cast<const char*>(bytes + localHeaderSize),
+                std::string_view(reinterpret_cast<const char*>(local + localHeaderSize),
                                  header.nameLength) == record.name) {
                 record.headerAt = candidate;
                 salvage.knownHeaders.emplace_back(candidate, i);
@@ -272,14 +292,7 @@ void ReadCentralDirectory() {
         std::unique(salvage.knownHeaders.begin(), salvage.knownHeaders.end(),
                     [](const auto& a, const auto& b) { return a.first == b.first; }),
         salvage.knownHeaders.end());
-    // A directory that leaves a header of the era before the first one it names unexplained
-    // is not this archive's: an archive stored in an entry has one of its own, the last in
-    // the file where this archive's own was lost.
-    int64_t firstNamed =
-        salvage.knownHeaders.empty() ? place.centralAt : salvage.knownHeaders.front().first;
-    int64_t found = 0;
-    SeekArchive(0);
-    if (firstNamed > 0 && SearchForward(firstNamed, found, false)) {
+    if (ForeignDirectory(place)) {
         salvage.central.clear();
         salvage.knownHeaders.clear();
         salvage.centralAt = -1;

@@ -537,6 +537,18 @@ TEST(UnzekSalvage, AnArchiveStoredInAnEntryIsNotTakenForEntries) {
          2,
          {{"A.TXT", "first"}, {"Z.TXT", "last"}},
          {"IN1.TXT", "IN2.TXT", "INNER.ZIP"}},
+        {"the first entry's own header garbled: the central directory is still this archive's",
+         [&] {
+             std::string bytes =
+                 ArchiveBuilder().Stored("INNER.ZIP", inner).Stored("Z.TXT", "last").Bytes();
+             return Garbled(bytes, 0, "XX");
+         }(),
+         {"--salvage", "ARC.ZIP"},
+         Extracted({"Z.TXT"}),
+         Passed(0, 30 + 9 + inner.size() - 1),
+         2,
+         {{"Z.TXT", "last"}},
+         {"IN1.TXT", "IN2.TXT", "INNER.ZIP"}},
         {"its own header garbled, no central directory: the headers inside are all there is",
          Garbled(outer(false), innerAt, "XX"),
          {"--salvage", "ARC.ZIP"},
