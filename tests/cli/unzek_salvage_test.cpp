@@ -634,6 +634,33 @@ TEST(UnzekSalvage, ADecoderThatStopsEndsItsEntryOnly) {
     });
 }
 
+// Each stop that a salvage carries on after leaves the stopped decoder's frames on the stack:
+// after 500 of them the next one ends the run as it does without --salvage.
+TEST(UnzekSalvage, FiveHundredStopsAreCarriedOnAfterAndNoMore) {
+    ArchiveBuilder builder;
+    for (int i = 0; i < 501; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "B%03d.TXT", i);
+        builder.Entry(EntryOf(name, 1, 0, ShrunkThatStops(), "AAAA"));
+    }
+    TempDir dir;
+    dir.Write("ARC.ZIP", builder.Stored("Z.TXT", "last").Bytes());
+    RunResult run = RunProgram(unzekPath, {"--salvage", "ARC.ZIP"}, "", dir.Path());
+    EXPECT_EQ(run.exitCode, 128);
+    const std::string last =
+        "Extracting: B500.TXT ... 94%\r\nInvalid code encountered!\r\n"
+        "Returning to DOS\r\n\r\n";
+    ASSERT_GE(run.output.size(), last.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last);
+    const std::string limit =
+        "unzek: ARC.ZIP: the decoders stopped on damaged data 500 times; the run ends at this "
+        "entry\n";
+    ASSERT_GE(run.errors.size(), limit.size());
+    EXPECT_EQ(run.errors.substr(run.errors.size() - limit.size()), limit);
+    EXPECT_TRUE(dir.Exists("B499.TXT"));
+    EXPECT_FALSE(dir.Exists("Z.TXT"));
+}
+
 // What salvage does besides: a listing and a test that pass a stretch over, an archive that
 // holds nothing to be found, an empty one, and the walk without --salvage, which stops as it
 // always did.
