@@ -3,21 +3,19 @@
 // one; with and without the central directory; an entry that holds a whole archive; a decoder
 // that stops on corrupt data; nothing to be found at all. Standard error names every stretch
 // passed over, and the exit code is 2 when there was one.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/archive_builder.h"
 #include "support/expect_files.h"
+#include "support/fifo_writer.h"
 #include "support/implode_stream.h"
 #include "support/program_texts.h"
 #include "support/run_program.h"
@@ -348,33 +346,6 @@ std::string ShrunkThatStops() {
     bits.Put(9000, 14);  // beyond the 8192 codes of the dictionary
     return bits.Bytes();
 }
-
-// Writes `bytes` into the FIFO `path` from a thread: the open waits for the reader.
-class FifoWriter {
-public:
-    FifoWriter(const std::string& path, std::string bytes)
-        : thread_([path, bytes = std::move(bytes)] {
-              int fd = open(path.c_str(), O_WRONLY);
-              if (fd < 0) {
-                  return;
-              }
-              size_t sent = 0;
-              while (sent < bytes.size()) {
-                  ssize_t put = write(fd, bytes.data() + sent, bytes.size() - sent);
-                  if (put <= 0) {
-                      break;
-                  }
-                  sent += static_cast<size_t>(put);
-              }
-              close(fd);
-          }) {}
-    ~FifoWriter() { thread_.join(); }
-    FifoWriter(const FifoWriter&) = delete;
-    FifoWriter& operator=(const FifoWriter&) = delete;
-
-private:
-    std::thread thread_;
-};
 
 }  // namespace
 
