@@ -4,7 +4,7 @@
 # unzip and unar bring back byte for byte; writes the table into bench/RESULTS.md in place of
 # its section on damaged archives (and prints it).
 #
-#   bash bench/run_damage.sh                      one damaged copy per archive and kind
+#   bash bench/run_damage.sh                      two damaged copies per archive and kind
 #   further options go to bench/damage.py: --copies N, --seed N, --jobs N, --timeout S,
 #   --corpus DIR (default ../shared/corpus beside the repository), --out FILE, --keep
 #
