@@ -13,6 +13,7 @@
 #include "extractor/extractor_settings.h"
 #include "platform/diagnostics.h"
 #include "platform/dos_files.h"
+#include "shared/archive_records.h"
 #include "shared/crc32.h"
 
 ArchiveSalvage archiveSalvage;
