@@ -216,6 +216,8 @@ def main():
     parser.add_argument("--out", default=os.path.join(here, "RESULTS.md"),
                         help="the Markdown file whose damaged-archives section is rewritten")
     parser.add_argument("--scratch", help="scratch folder under /tmp (default: a new one)")
+    parser.add_argument("--only", help="comma-separated contenders to run (default: all of "
+                        "unzek --salvage, unzek, 7zz x, unzip, zip -FF + unzip, unar)")
     parser.add_argument("--keep", action="store_true",
                         help="keep the scratch folder, and name the copies where unzek --salvage "
                         "missed an intact entry")
@@ -230,6 +232,9 @@ def main():
         sys.exit("the scratch folder must lie under /tmp")
     started = time.time()
     found = contenders(unzek)
+    if args.only:
+        wanted = [name.strip() for name in args.only.split(",")]
+        found = [(name, commands) for name, commands in found if name in wanted]
     names = [name for name, _ in found]
     archives = sorted({archive for archive, _ in expected})
     copies = []  # (kind, label, path, intact entries)

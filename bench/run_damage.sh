@@ -6,7 +6,8 @@
 #
 #   bash bench/run_damage.sh                      two damaged copies per archive and kind
 #   further options go to bench/damage.py: --copies N, --seed N, --jobs N, --timeout S,
-#   --corpus DIR (default ../shared/corpus beside the repository), --out FILE, --keep
+#   --corpus DIR (default ../shared/corpus beside the repository), --out FILE, --keep,
+#   --only CONTENDER,...
 #
 # The copies are made in a scratch folder under /tmp, removed at the end; the corpus is read
 # where it stands. Waits for a benchmark that is running already (they share the build).
