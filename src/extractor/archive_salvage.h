@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-
 // A stretch of the archive that held no entry the walk could take: the archive offsets of
 // its first and its last byte.
 struct PassedStretch {
