@@ -1070,11 +1070,25 @@ class Bench:
                 lines.append(f"- {peer} fails on {label} ({why}); the fastest peer is taken "
                              f"among the others.")
         text = "\n".join(lines) + "\n"
+        text += kept_damage_section(self.args.out)
         with open(self.args.out, "w", encoding="utf-8") as f:
             f.write(text)
         log("")
         log(text)
         log(f"written to {self.args.out}")
+
+
+def kept_damage_section(path):
+    """The section that bench/damage.py writes at the end of the results, kept as it stands
+    (with a blank line before it), or nothing."""
+    heading = "\n## Damaged archives\n"
+    try:
+        with open(path, encoding="utf-8") as f:
+            old = f.read()
+    except OSError:
+        return ""
+    at = old.find(heading)
+    return "" if at < 0 else old[at:]
 
 
 def main():

@@ -427,6 +427,50 @@ def walk_seeds():
                        extra=b"\x00" * 20) + hello)
 
 
+def salvaged(data, mode):
+    """The archive padded with Ctrl-Z bytes to a size that the walk target walks with
+    --salvage, in mode 0 (extract), 1 (--dirs), 2 (--list) or 3 (--test)."""
+    while len(data) % 8 != 4 + mode:
+        data += b"\x1a"
+    return data
+
+
+def salvage_seeds():
+    hello = b"Hello, world!\r\n"
+    three = [(b"ONE.TXT", 0, 0, hello, hello), (b"TWO.TXT", 1, 0, shrink(hello), hello),
+             (b"THREE.TXT", 0, 0, hello, hello)]
+    whole = archive(three)
+    second = len(local_header(b"ONE.TXT", 0, 0, 0, 0, 0)) + len(hello)
+    garbled = whole[:second] + b"XX" + whole[second + 2:]
+    write("walk", "salvage_garbled_header", salvaged(garbled, 0))
+    write("walk", "salvage_garbled_header_test", salvaged(garbled, 3))
+    body = archive(three, central=False)
+    write("walk", "salvage_inserted_bytes",
+          salvaged(body[:second] + b"+++NOISE+++" + body[second:], 0))
+    write("walk", "salvage_lost_bytes", salvaged(body[:second + 8] + body[second + 11:], 2))
+    inner = archive([(b"IN1.TXT", 0, 0, hello, hello), (b"IN2.TXT", 0, 0, hello, hello)])
+    nested = archive([(b"A.TXT", 0, 0, hello, hello), (b"INNER.ZIP", 0, 0, inner, inner),
+                      (b"Z.TXT", 0, 0, hello, hello)])
+    inner_at = len(local_header(b"A.TXT", 0, 0, 0, 0, 0)) + len(hello)
+    write("walk", "salvage_stored_archive",
+          salvaged(nested[:inner_at] + b"XX" + nested[inner_at + 2:], 1))
+    stops = BitWriter()
+    stops.put(65, 9)
+    for width in range(9, 14):
+        stops.put(256, width)
+        stops.put(1, width)
+    stops.put(9000, 14)
+    write("walk", "salvage_decoder_stops",
+          salvaged(archive([(b"A.TXT", 0, 0, hello, hello),
+                            (b"BAD.TXT", 1, 0, stops.bytes(), hello),
+                            (b"Z.TXT", 0, 0, hello, hello)]), 0))
+    write("walk", "salvage_advert_before",
+          salvaged(b"Downloaded from THE DARK CASTLE BBS\r\n" + body, 0))
+    write("walk", "salvage_size_past_the_end",
+          salvaged(whole[:second + 18] + b"\xf0\xff\xff\x7f" + whole[second + 22:], 0))
+    write("walk", "salvage_nothing", salvaged(b"JUNK" * 20, 0))
+
+
 def differential_seeds():
     """The decoders' seeds again, in the differential target's layout: a byte that picks the
     method (0 shrunk, 1-4 reduced with factor 1-4, 5 imploded, flags in bits 3 and 4), the
@@ -488,6 +532,7 @@ def main():
     unreduce_seeds()
     unimplode_seeds()
     walk_seeds()
+    salvage_seeds()
     differential_seeds()
     roundtrip_implode_seeds()
 

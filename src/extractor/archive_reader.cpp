@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "extractor/extractor_settings.h"
@@ -38,6 +39,7 @@ void OpenArchive() {
     archiveReader.archiveAtEnd = false;
     archiveReader.atArchiveStart = true;
     archiveReader.canSeek = CanSeek(archiveReader.archiveFile);
+    archiveReader.nextFillOffset = 0;
     FillInputBuffer();
 }
 
@@ -57,6 +59,37 @@ void FillInputBuffer() {
         reader.archiveAtEnd = true;
     }
     reader.inputPos = 1;
+    reader.bufferOffset = reader.nextFillOffset;
+    reader.nextFillOffset += count;
+}
+
+uint16_t BufferAhead(uint16_t count) {
+    ArchiveReader& reader = archiveReader;
+    uint16_t held = static_cast<uint16_t>(reader.inputCount - reader.inputPos + 1);
+    if (held >= count || reader.archiveAtEnd) {
+        return std::min(held, count);
+    }
+    std::memmove(reader.inputBuffer, reader.inputBuffer + reader.inputPos - 1, held);
+    reader.bufferOffset += reader.inputPos - 1;
+    reader.inputPos = 1;
+    reader.inputCount = held;
+    while (reader.inputCount < count) {
+        uint16_t got = 0;
+        uint16_t result = ReadFile(reader.archiveFile, reader.inputBuffer + reader.inputCount,
+                                   static_cast<uint16_t>(8192 - reader.inputCount), got);
+        if (result != 0) {
+            ExitProgram(result);
+        }
+        if (got == 0) {
+            // The end: flagged only once nothing is held, as a fill flags it, so that every
+            // byte held is still delivered.
+            reader.archiveAtEnd = reader.inputCount == 0;
+            break;
+        }
+        reader.inputCount = static_cast<uint16_t>(reader.inputCount + got);
+        reader.nextFillOffset += got;
+    }
+    return std::min(reader.inputCount, count);
 }
 
 void ReadArchiveBytes(uint8_t* destination, uint16_t count) {
@@ -103,6 +136,7 @@ void SkipForward(int32_t count) {
     if (!ReportFileResult(result)) {
         ExitProgram(result);
     }
+    reader.nextFillOffset = target;
     FillInputBuffer();
 }
 
@@ -123,6 +157,7 @@ void SeekArchive(int32_t offset) {
         ExitProgram(result);
     }
     reader.archiveAtEnd = false;
+    reader.nextFillOffset = offset;
     FillInputBuffer();
 }
 

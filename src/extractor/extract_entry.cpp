@@ -19,6 +19,7 @@
 #include "shared/filename.h"
 
 TestSummary testSummary;
+EntryVerdict entryVerdict;
 
 namespace {
 
@@ -106,13 +107,14 @@ void ExtractWith(const MethodRow& method, std::string_view path) {
     CloseOutputFile();
 }
 
-void CheckCrc() {
+// Whether the CRC-32 matches; a warning when it does not.
+bool CheckCrc() {
     const CurrentEntry& entry = currentEntry;
     OutputWriter& writer = outputWriter;
     FoldOutputCrc();
     writer.runningCrc = ~writer.runningCrc;
     if (writer.runningCrc == entry.crc32) {
-        return;
+        return true;
     }
     WriteConsole("\r\nWARNING: File ");
     WriteConsoleName(entryCounters.entryPath);
@@ -122,6 +124,7 @@ void CheckCrc() {
     WriteConsole(HexText(writer.runningCrc).View());
     WriteConsole("\r\n");
     extractorStatus.entryFailed = true;
+    return false;
 }
 
 // An entry whose data ended before it did is not intact, whatever its CRC-32 says.
@@ -142,13 +145,19 @@ std::string WhyNotIntact() {
     return {};
 }
 
-void CheckEntryComplete() {
+// Whether the data held the whole entry; a line on standard error when they did not.
+bool CheckEntryComplete() {
     std::string why = WhyNotIntact();
-    if (!why.empty()) {
-        WriteDiagnostic("unzek: " + entryCounters.entryPath + ": " + why);
-        extractorStatus.entryFailed = true;
+    if (why.empty()) {
+        return true;
     }
+    WriteDiagnostic("unzek: " + entryCounters.entryPath + ": " + why);
+    extractorStatus.entryFailed = true;
+    return false;
 }
+
+// Why an entry whose decoder stopped on its data is not intact.
+constexpr std::string_view stoppedOnDamage = "not intact: its compressed data are damaged";
 
 // The end of a test's line: four columns back, over the blanks or the last figure.
 void EndTestLine(std::string_view outcome, bool intact) {
@@ -178,7 +187,10 @@ void TestWith(const MethodRow& method) {
     ResetOutput();
     StartEntryData();
     RestartBitStream();
+    extractorStatus.stopEndsEntry = true;
     method.decode();
+    extractorStatus.stopEndsEntry = false;
+    entryVerdict.unread = entryCounters.remainingCompressed;
     method.freeTables();
     FlushOutputBuffer();
     writer.discard = false;
@@ -188,6 +200,7 @@ void TestWith(const MethodRow& method) {
     }
     const CurrentEntry& entry = currentEntry;
     uint32_t crc = ~writer.runningCrc;
+    entryVerdict.decoded = true;
     if (crc != entry.crc32) {
         EndTestLine("fails CRC check!   Stored CRC = " + std::string(HexText(entry.crc32).View()) +
                         "   Calculated CRC = " + std::string(HexText(crc).View()),
@@ -196,6 +209,7 @@ void TestWith(const MethodRow& method) {
         EndTestLine(why, false);
     } else {
         EndTestLine("OK", true);
+        entryVerdict.intact = true;
     }
 }
 
@@ -228,6 +242,7 @@ bool MakeEntryFolders(const std::string& path) {
 
 void TestSelectedEntry() {
     const CurrentEntry& entry = currentEntry;
+    entryVerdict = {};
     ++testSummary.tested;
     entryCounters.entryPath = entry.entryName.View();
     WriteConsole("Testing: ");
@@ -267,6 +282,7 @@ void EndTest() {
 
 void ProcessSelectedEntry() {
     const CurrentEntry& entry = currentEntry;
+    entryVerdict = {};
     std::string path = extractorSettings.outputPath;
     path += entry.entryName.View();
     if (LeavesOutputPath(entry.entryName)) {
@@ -314,9 +330,30 @@ bool CreateOutputFile() {
 void ExtractEntry(const MethodRow& method) {
     StartEntryData();
     RestartBitStream();
+    extractorStatus.stopEndsEntry = true;
     method.decode();
-    CheckCrc();
-    CheckEntryComplete();
+    extractorStatus.stopEndsEntry = false;
+    int32_t unread = entryCounters.remainingCompressed;
+    bool crcMatches = CheckCrc();
+    bool complete = CheckEntryComplete();
+    entryVerdict = {true, crcMatches && complete, unread};
+}
+
+void EndStoppedEntry() {
+    if (const MethodRow* method = FindMethod(currentEntry.method)) {
+        method->freeTables();
+    }
+    entryVerdict = {true, false, 0};
+    extractorStatus.entryFailed = true;
+    if (extractorSettings.mode == ExtractorMode::test) {
+        FlushOutputBuffer();
+        outputWriter.discard = false;
+        EndTestLine(stoppedOnDamage, false);
+        return;
+    }
+    WriteDiagnostic("unzek: " + entryCounters.entryPath + ": " + std::string(stoppedOnDamage));
+    EndExtractingLine();
+    CloseOutputFile();
 }
 
 void CloseOutputFile() {

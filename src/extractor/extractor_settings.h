@@ -23,6 +23,8 @@ struct ExtractorSettings {
     uint16_t fileSpecCount = 0;           // 1..20 once parsed
     ExtractorMode mode = ExtractorMode::extract;
     bool makeFolders = false;  // entries with folders go into them, made as needed
+    // Where the walk would stop at damage, it searches on for the next local header.
+    bool salvage = false;
     // No filespec was typed and the mode takes every entry, folders included, instead of
     // the "*.*" of the current folder.
     bool everyEntry = false;

@@ -77,6 +77,8 @@ uint16_t ParseOptions() {
             settings.mode = ExtractorMode::test;
         } else if (option == "--dirs" || option == "-m") {
             settings.makeFolders = true;
+        } else if (option == "--salvage") {
+            settings.salvage = true;
         } else {
             WriteDiagnostic("unzek: unknown option " + option + "; unzek --help lists them");
             ExitProgram(10);
@@ -92,6 +94,9 @@ uint16_t ParseOptions() {
         WriteConsole("  -m, --dirs     write entries into the folders their names hold,\r\n");
         WriteConsole("                 made under the output path as needed (-m, since\r\n");
         WriteConsole("                 unzip's -d names the output path)\r\n");
+        WriteConsole("      --salvage  read on past damage: the walk goes on at the next\r\n");
+        WriteConsole("                 entry found, and standard error names each stretch\r\n");
+        WriteConsole("                 of the archive passed over (exit code 2)\r\n");
         WriteConsole("  -h, --help     this text\r\n");
         WriteConsole("      --version  the version, one line\r\n");
         WriteConsole("With --list, --test or --dirs and no filespec, every entry is taken.\r\n");

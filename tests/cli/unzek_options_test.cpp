@@ -133,6 +133,9 @@ TEST(UnzekOptions, HelpListsTheOptionsAndVersionIsOneLine) {
         "  -m, --dirs     write entries into the folders their names hold,\r\n"
         "                 made under the output path as needed (-m, since\r\n"
         "                 unzip's -d names the output path)\r\n"
+        "      --salvage  read on past damage: the walk goes on at the next\r\n"
+        "                 entry found, and standard error names each stretch\r\n"
+        "                 of the archive passed over (exit code 2)\r\n"
         "  -h, --help     this text\r\n"
         "      --version  the version, one line\r\n"
         "With --list, --test or --dirs and no filespec, every entry is taken.\r\n";

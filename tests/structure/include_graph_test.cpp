@@ -156,7 +156,8 @@ const std::vector<std::vector<std::string>> declaredLayers[] = {
         {"shared/dos_result"},
     },
     {
-        {"extractor/stops", "extractor/extractor_settings"},
+        {"extractor/extractor_settings"},
+        {"extractor/stops"},
         {"extractor/archive_reader"},
         {"extractor/decode/entry_io"},  // the entry's input and output
         {"extractor/decode/bit_stream", "extractor/decode/window"},
@@ -167,6 +168,7 @@ const std::vector<std::vector<std::string>> declaredLayers[] = {
         {"extractor/output_name"},
         {"extractor/extract_entry"},  // the entry
         {"extractor/archive_listing", "extractor/archive_start"},
+        {"extractor/archive_salvage"},
         {"extractor/archive_walk"},
         {"extractor/unzek_driver"},
         {"extractor/main", "extractor/test_hooks"},
