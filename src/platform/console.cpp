@@ -10,8 +10,8 @@
 
 #include "platform/command_line.h"
 #include "platform/diagnostics.h"
-#include "platform/host_paths.h"
-#include "platform/platform_internal.h"
+#include "platform/internal/host_paths.h"
+#include "platform/internal/machine_state.h"
 #include "platform/program_end.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_paths.h"
-#include "platform/platform_internal.h"
+#include "platform/internal/host_paths.h"
+#include "platform/internal/machine_state.h"
 
 namespace {
 

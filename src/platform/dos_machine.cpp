@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "platform/command_line.h"
-#include "platform/platform_internal.h"
+#include "platform/internal/machine_state.h"
 #include "platform/program_end.h"
 
 void EndBySignal(int signalNumber) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "platform/platform_internal.h"
+#include "platform/internal/machine_state.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <array>
 #include <climits>
 
-#include "platform/host_paths.h"
+#include "platform/internal/host_paths.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // DOS paths to host paths, and host directories with their 8.3 names.
-#include "platform/host_paths.h"
+#include "platform/internal/host_paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
