@@ -10,7 +10,7 @@
 
 #include "platform/command_line.h"
 #include "platform/diagnostics.h"
-#include "platform/internal/host_paths.h"
+#include "platform/internal/host_errors.h"
 #include "platform/internal/machine_state.h"
 #include "platform/program_end.h"
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal/dos_date_time.h"
+#include "platform/internal/host_errors.h"
 #include "platform/internal/host_paths.h"
 #include "platform/internal/machine_state.h"
 
@@ -266,10 +268,6 @@ uint16_t RenameOverTarget() {
     NoteOwnChange(pending.targetDirectory, pending.folderBefore,
                   pending.targetPresent ? std::string_view() : pending.targetName);
     return 0;
-}
-
-int Clamp(int value, int low, int high) {
-    return value < low ? low : (value > high ? high : value);
 }
 
 }  // namespace
@@ -624,20 +622,7 @@ uint16_t SetFileDateTime(FileHandle handle, uint16_t time, uint16_t date) {
     if (slot == nullptr) {
         return 6;
     }
-    // Archives in the wild carry impossible dates; each field is brought into range.
-    tm local{};
-    local.tm_year = 80 + (date >> 9);
-    local.tm_mon = Clamp((date >> 5) & 0x0F, 1, 12) - 1;
-    static constexpr int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int year = 1980 + (date >> 9);
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    int days = local.tm_mon == 1 && !leap ? 28 : monthDays[local.tm_mon];
-    local.tm_mday = Clamp(date & 0x1F, 1, days);
-    local.tm_hour = Clamp(time >> 11, 0, 23);
-    local.tm_min = Clamp((time >> 5) & 0x3F, 0, 59);
-    local.tm_sec = Clamp((time & 0x1F) * 2, 0, 58);
-    local.tm_isdst = -1;
-    time_t when = mktime(&local);
+    time_t when = UnpackDosDateTime(time, date);
     if (when == static_cast<time_t>(-1)) {
         return 31;
     }

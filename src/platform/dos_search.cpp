@@ -10,6 +10,7 @@
 #include <array>
 #include <climits>
 
+#include "platform/internal/dos_date_time.h"
 #include "platform/internal/host_paths.h"
 
 namespace {
