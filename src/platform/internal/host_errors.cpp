@@ -5,34 +5,35 @@
 
 #include <cerrno>
 
+#include "platform/dos_error.h"
 #include "platform/internal/host_paths.h"
 
 uint16_t HostErrorToDos(int error, bool writing) {
     switch (error) {
         case ENOENT:
-            return 2;
+            return dosFileNotFound;
         case ENOTDIR:
-            return 3;
+            return dosPathNotFound;
         case EACCES:
         case EPERM:
         case EROFS:
         case EISDIR:
         case ETXTBSY:
-            return 5;
+            return dosAccessDenied;
         case EMFILE:
         case ENFILE:
-            return 4;
+            return dosNoHandleLeft;
         case EIO:
-            return writing ? 29 : 30;
+            return writing ? dosWriteFault : 30;
         default:
-            return 31;
+            return dosGeneralFailure;
     }
 }
 
 uint16_t MissingPathError(const std::string& hostPath) {
     struct stat info {};
     if (stat(DirectoryOrDot(HostDirectoryOf(hostPath)), &info) == 0 && S_ISDIR(info.st_mode)) {
-        return 2;
+        return dosFileNotFound;
     }
-    return 3;
+    return dosPathNotFound;
 }

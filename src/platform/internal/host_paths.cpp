@@ -10,6 +10,8 @@
 #include <ctime>
 #include <unordered_set>
 
+#include "platform/dos_error.h"
+
 namespace {
 
 // The listings of the directories used last, one hold on each. A caller's hold on the same
@@ -269,13 +271,13 @@ uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::str
                         bool* lastFound) {
     SplitDosPathResult split = SplitDosPath(dosPath);
     if (!split.validDrive) {
-        return 3;
+        return dosPathNotFound;
     }
     hostPath = split.base;
     bool found = true;
     for (std::string_view component : split.components) {
         if (refuseWildcards && HasWildcards(component)) {
-            return 3;
+            return dosPathNotFound;
         }
         hostPath = JoinHostPath(hostPath, LookupComponent(hostPath, component, &found));
     }
