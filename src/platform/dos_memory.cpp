@@ -24,7 +24,7 @@ uint16_t AllocParagraphs(uint16_t paragraphs, uint8_t*& block) {
         return dosNotEnoughMemory;
     }
     // Never a zero-byte request: even an empty block has an address of its own.
-    void* bytes = std::malloc(paragraphs == 0 ? 1 : size_t{paragraphs} * 16);
+    void* bytes = std::malloc(paragraphs == 0 ? 1 : size_t{paragraphs} * paragraphBytes);
     if (bytes == nullptr) {
         return dosNotEnoughMemory;
     }
