@@ -28,7 +28,10 @@ struct OpenFileSlot {
     int descriptor = -1;
     dev_t device = 0;
     ino_t inode = 0;
-    int64_t position = 0;  // kept here, so that neither a write nor a query costs a seek
+    // Where this handle's reads, writes and seeks have brought it, from 0 at the open, so that
+    // a write checks the file size limit without a seek. GetFilePosition and TruncateFile still
+    // ask the host, which refuses a handle that cannot be positioned.
+    int64_t position = 0;
 };
 
 struct OpenFiles {
