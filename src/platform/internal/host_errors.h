@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// The DOS code of a host errno: 2, 3, 5, 4, 29 (writing) or 30 (reading) for an I/O error,
-// and 31 for anything else.
+// The DOS code of a host errno: file or path not found, access denied, no handle left, a
+// write or read fault for an I/O error (as `writing` says), and a general failure for
+// anything else.
 uint16_t HostErrorToDos(int error, bool writing);
 // 2 or 3 for a path that does not exist, depending on whether its directory does.
 uint16_t MissingPathError(const std::string& hostPath);
