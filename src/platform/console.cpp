@@ -10,8 +10,9 @@
 
 #include "platform/command_line.h"
 #include "platform/diagnostics.h"
-#include "platform/host_paths.h"
-#include "platform/platform_internal.h"
+#include "platform/dos_error.h"
+#include "platform/internal/host_errors.h"
+#include "platform/internal/machine_state.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -61,7 +62,10 @@ void Emit(std::string_view bytes) {
             // Standard output is where the program would say so: standard error says it.
             WriteDiagnostic(std::string(ProgramName()) +
                             ": cannot write to standard output: " + std::strerror(error));
-            ExitProgram(error == ENOSPC ? 101 : HostErrorToDos(error, true));
+            if (error == ENOSPC) {
+                ExitProgram(dosDiskFull);
+            }
+            ExitProgram(HostErrorToDos(error, true));
         }
         bytes.remove_prefix(static_cast<size_t>(put));
     }

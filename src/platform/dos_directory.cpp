@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/dos_error.h"
+
 char GetCurrentDrive() {
     return 'C';
 }
@@ -13,12 +15,12 @@ char GetCurrentDrive() {
 uint16_t GetCurrentDirectory(char drive, std::string& directory) {
     directory.clear();
     if (drive != 'C' && drive != 'c') {
-        return 15;
+        return dosInvalidDrive;
     }
     std::vector<char> buffer(4096);
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE) {
-            return 15;
+            return dosInvalidDrive;
         }
         buffer.resize(buffer.size() * 2);
     }

@@ -10,7 +10,9 @@
 #include <array>
 #include <climits>
 
-#include "platform/host_paths.h"
+#include "platform/dos_error.h"
+#include "platform/internal/dos_date_time.h"
+#include "platform/internal/host_paths.h"
 
 namespace {
 
@@ -120,15 +122,15 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
     search = {};
     SplitDosPathResult split = SplitDosPath(pattern);
     if (!split.validDrive) {
-        return 3;
+        return dosPathNotFound;
     }
     if (split.components.empty() || split.endsWithSeparator) {
-        return 2;
+        return dosFileNotFound;
     }
     std::string hostDirectory = split.base;
     for (size_t i = 0; i + 1 < split.components.size(); ++i) {
         if (HasWildcards(split.components[i])) {
-            return 3;
+            return dosPathNotFound;
         }
         hostDirectory =
             JoinHostPath(hostDirectory, LookupComponent(hostDirectory, split.components[i]));
@@ -136,7 +138,7 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
     struct stat directoryInfo {};
     if (stat(DirectoryOrDot(hostDirectory), &directoryInfo) != 0 ||
         !S_ISDIR(directoryInfo.st_mode)) {
-        return 3;
+        return dosPathNotFound;
     }
     std::string_view last = split.components.back();
     std::string upper = UpperAscii(last);
@@ -162,7 +164,7 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
     } else {
         ListingHold listing = ListDirectory(hostDirectory);
         if (listing == nullptr) {
-            return 3;
+            return dosPathNotFound;
         }
         EnsureShortNames(*listing);
         NameFields patternFields = FieldsOf(upper, true);
@@ -181,14 +183,14 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
         }
     }
     if (search.matches.empty()) {
-        return 2;
+        return dosFileNotFound;
     }
     return FindNext(search);
 }
 
 uint16_t FindNext(SearchRec& search) {
     if (search.nextMatch >= search.matches.size()) {
-        return 18;
+        return dosNoMoreFiles;
     }
     search.found = search.matches[search.nextMatch++];
     return 0;

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "platform/console.h"
-#include "platform/platform_internal.h"
+#include "platform/internal/machine_state.h"
 #include "platform/program_end.h"
 
 void ExitProgram(int exitCode) {

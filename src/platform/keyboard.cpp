@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "platform/console.h"
-#include "platform/platform_internal.h"
+#include "platform/internal/machine_state.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "platform/test_hooks.h"
 
 #include "platform/dos_memory.h"
-#include "platform/host_paths.h"
-#include "platform/platform_internal.h"
+#include "platform/internal/host_paths.h"
+#include "platform/internal/machine_state.h"
 
 void SetArenaParagraphs(uint16_t paragraphs) {
     SetArenaSize(paragraphs);

@@ -1,15 +1,16 @@
 // DOS paths to host paths, and host directories with their 8.3 names.
-#include "platform/host_paths.h"
+#include "platform/internal/host_paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <unordered_set>
+
+#include "platform/dos_error.h"
 
 namespace {
 
@@ -270,13 +271,13 @@ uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::str
                         bool* lastFound) {
     SplitDosPathResult split = SplitDosPath(dosPath);
     if (!split.validDrive) {
-        return 3;
+        return dosPathNotFound;
     }
     hostPath = split.base;
     bool found = true;
     for (std::string_view component : split.components) {
         if (refuseWildcards && HasWildcards(component)) {
-            return 3;
+            return dosPathNotFound;
         }
         hostPath = JoinHostPath(hostPath, LookupComponent(hostPath, component, &found));
     }
@@ -485,51 +486,4 @@ void NoteOwnChange(const std::string& hostDirectory, const struct stat& before,
 
 void ForgetDirectoryCache() {
     directoryCache = {};
-}
-
-uint16_t HostErrorToDos(int error, bool writing) {
-    switch (error) {
-        case ENOENT:
-            return 2;
-        case ENOTDIR:
-            return 3;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-        case ETXTBSY:
-            return 5;
-        case EMFILE:
-        case ENFILE:
-            return 4;
-        case EIO:
-            return writing ? 29 : 30;
-        default:
-            return 31;
-    }
-}
-
-uint16_t MissingPathError(const std::string& hostPath) {
-    struct stat info {};
-    if (stat(DirectoryOrDot(HostDirectoryOf(hostPath)), &info) == 0 && S_ISDIR(info.st_mode)) {
-        return 2;
-    }
-    return 3;
-}
-
-void PackDosDateTime(time_t when, uint16_t& time, uint16_t& date) {
-    tm local{};
-    if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) {
-        time = 0;
-        date = (1 << 5) | 1;  // 1980-01-01 00:00:00
-        return;
-    }
-    if (local.tm_year > 80 + 127) {
-        time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
-        date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
-        return;
-    }
-    time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
-    date = static_cast<uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
-                                 local.tm_mday);
 }

@@ -147,8 +147,3 @@ void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name)
 void NoteOwnChange(const std::string& hostDirectory, const struct stat& before,
                    std::string_view added);
 void ForgetDirectoryCache();  // listings still held by callers stay valid
-
-uint16_t HostErrorToDos(int error, bool writing);
-// 2 or 3 for a path that does not exist, depending on whether its directory does.
-uint16_t MissingPathError(const std::string& hostPath);
-void PackDosDateTime(time_t when, uint16_t& time, uint16_t& date);
