@@ -10,6 +10,7 @@
 #include <ctime>
 #include <unordered_set>
 
+#include "platform/code_page.h"
 #include "platform/dos_error.h"
 
 namespace {
@@ -77,11 +78,38 @@ bool SameUpperForm(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Places name `index` in the table of upper-cased forms, which has room for it.
+// Whether a host name is compared through the code page: one with a byte of 80h or above,
+// on a code page. Any other name is its own DOS spelling, a-z aside.
+bool NeedsCodePage(std::string_view name) {
+    if (codePage.raw) {
+        return false;
+    }
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+}
+
+// Whether the host name's upper-cased form is `upper`.
+bool HasUpperForm(std::string_view name, std::string_view upper) {
+    if (!NeedsCodePage(name)) {
+        return SameUpper(name, upper);
+    }
+    std::string form;
+    return UpperFormOf(name, form) && form == upper;
+}
+
+// Places name `index` in the table of upper-cased forms, which has room for it. A name that
+// the code page cannot spell has no such form and is not placed: only its alias names it.
 void PlaceUpperForm(DirectoryListing& listing, uint32_t index) {
     std::string_view name = listing.Name(index);
     size_t mask = listing.upperSlots.size() - 1;
-    for (size_t slot = UpperHash(name) & mask;; slot = (slot + 1) & mask) {
+    // Names of plain ASCII, the common case, are hashed and compared in place.
+    bool throughCodePage = NeedsCodePage(name);
+    std::string form;
+    if (throughCodePage && !UpperFormOf(name, form)) {
+        return;
+    }
+    uint64_t hash = throughCodePage ? UpperHash(form) : UpperHash(name);
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         uint32_t& held = listing.upperSlots[slot];
         if (held == 0) {
             held = index + 1;
@@ -89,7 +117,7 @@ void PlaceUpperForm(DirectoryListing& listing, uint32_t index) {
             return;
         }
         std::string_view other = listing.Name(held - 1);
-        if (SameUpperForm(name, other)) {
+        if (throughCodePage ? HasUpperForm(other, form) : SameUpperForm(name, other)) {
             if (name < other) {
                 held = index + 1;
             }
@@ -123,6 +151,7 @@ ListingHold ReadDirectory(const std::string& hostDirectory, const struct stat& i
         AddListedName(*listing, entry->d_name);
     }
     closedir(dir);
+    listing->codePageSerial = codePage.serial;
     listing->device = info.st_dev;
     listing->inode = info.st_ino;
     listing->modified = info.st_mtim;
@@ -130,10 +159,25 @@ ListingHold ReadDirectory(const std::string& hostDirectory, const struct stat& i
     return ListingHold(std::move(listing));
 }
 
+// The characters of `source` that a DOS name can hold, upper-cased. On a code page, the
+// source is UTF-8: a character the code page lacks, and a byte that is no UTF-8, is left out
+// like any other character that a DOS name cannot hold.
 std::string AliasBase(std::string_view source) {
     std::string base;
-    for (char c : source) {
-        char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    for (size_t at = 0; at < source.size();) {
+        char c = source[at];
+        size_t length = 1;
+        if (!codePage.raw && static_cast<uint8_t>(c) >= 0x80) {
+            length = std::max<size_t>(1, Utf8SequenceLength(static_cast<uint8_t>(c)));
+            std::string dos;
+            if (at + length > source.size() || !Utf8ToCodePage(source.substr(at, length), dos)) {
+                ++at;  // a continuation byte that follows is left out on its own
+                continue;
+            }
+            c = dos[0];
+        }
+        at += length;
+        char upper = UpperDosChar(c);
         if (IsDosNameChar(static_cast<unsigned char>(upper))) {
             base.push_back(upper);
         }
@@ -182,6 +226,18 @@ std::string UpperAscii(std::string_view text) {
         }
     }
     return upper;
+}
+
+bool UpperFormOf(std::string_view hostName, std::string& form) {
+    if (!NeedsCodePage(hostName)) {
+        form = UpperAscii(hostName);
+        return true;
+    }
+    if (!Utf8ToCodePage(hostName, form)) {
+        return false;
+    }
+    form = UpperDosText(form);
+    return true;
 }
 
 bool IsValidDosName(std::string_view upperName) {
@@ -242,14 +298,16 @@ std::string LookupComponent(const std::string& hostDirectory, std::string_view c
     if (component == "." || component == "..") {
         return std::string(component);
     }
+    // The host spells the component's characters in UTF-8.
+    std::string spelled = CodePageToUtf8(component);
     struct stat info {};
-    std::string exact = JoinHostPath(hostDirectory, component);
+    std::string exact = JoinHostPath(hostDirectory, spelled);
     if (lstat(exact.c_str(), &info) == 0) {
-        return std::string(component);
+        return spelled;
     }
     ListingHold listing = ListDirectory(hostDirectory);
     if (listing != nullptr) {
-        std::string upper = UpperAscii(component);
+        std::string upper = UpperDosText(component);
         if (std::optional<std::string_view> name = FirstNameWithUpper(*listing, upper)) {
             return std::string(*name);
         }
@@ -264,7 +322,7 @@ std::string LookupComponent(const std::string& hostDirectory, std::string_view c
         }
     }
     exists = false;
-    return std::string(component);
+    return spelled;
 }
 
 uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::string& hostPath,
@@ -306,8 +364,9 @@ ListingHold ListDirectory(const std::string& hostDirectory) {
     if (slot != cache.slots.end()) {
         slot->lastUse = cache.clock;
         const DirectoryListing& cached = *slot->listing;
-        if (cached.device == info.st_dev && cached.inode == info.st_ino &&
-            SameTime(cached.modified, info.st_mtim) && SameTime(cached.changed, info.st_ctim)) {
+        if (cached.codePageSerial == codePage.serial && cached.device == info.st_dev &&
+            cached.inode == info.st_ino && SameTime(cached.modified, info.st_mtim) &&
+            SameTime(cached.changed, info.st_ctim)) {
             return slot->listing;
         }
     }
@@ -343,7 +402,7 @@ std::optional<std::string_view> FirstNameWithUpper(const DirectoryListing& listi
         if (held == 0) {
             return std::nullopt;
         }
-        if (SameUpper(listing.Name(held - 1), upper)) {
+        if (HasUpperForm(listing.Name(held - 1), upper)) {
             return listing.Name(held - 1);
         }
     }
@@ -392,8 +451,9 @@ void EnsureShortNames(DirectoryListing& listing) {
     // so an alias never takes a name that an entry has of its own.
     std::vector<bool> claimed(count);
     for (uint32_t i : listing.inByteOrder) {
-        std::string upper = UpperAscii(listing.Name(i));
-        if (IsValidDosName(upper) && taken.insert(upper).second) {
+        std::string upper;
+        if (UpperFormOf(listing.Name(i), upper) && IsValidDosName(upper) &&
+            taken.insert(upper).second) {
             give(i, upper);
             claimed[i] = true;
         }
@@ -486,4 +546,47 @@ void NoteOwnChange(const std::string& hostDirectory, const struct stat& before,
 
 void ForgetDirectoryCache() {
     directoryCache = {};
+}
+
+bool HostPathToDos(std::string_view hostPath, std::string& dosPath) {
+    dosPath.clear();
+    if (!NeedsCodePage(hostPath)) {
+        dosPath = hostPath;
+        return true;
+    }
+    size_t start = 0;
+    if (hostPath.size() >= 2 && hostPath[1] == ':' && static_cast<uint8_t>(hostPath[0]) < 0x80) {
+        start = 2;
+        dosPath = hostPath.substr(0, 2);
+    }
+    for (size_t at = start; at <= hostPath.size(); ++at) {
+        if (at < hostPath.size() && hostPath[at] != '\\') {
+            continue;
+        }
+        std::string_view component = hostPath.substr(start, at - start);
+        std::string dos;
+        if (!Utf8ToCodePage(component, dos)) {
+            // A DOS program is given the 8.3 name of what the code page cannot spell.
+            std::string hostFolder;
+            if (ResolveDosPath(dosPath, false, hostFolder) != 0) {
+                return false;
+            }
+            ListingHold listing = ListDirectory(hostFolder);
+            if (listing == nullptr) {
+                return false;
+            }
+            EnsureShortNames(*listing);
+            std::optional<size_t> index = IndexOfName(*listing, component);
+            if (!index) {
+                return false;
+            }
+            dos = listing->ShortName(*index);
+        }
+        dosPath += dos;
+        if (at < hostPath.size()) {
+            dosPath.push_back('\\');
+        }
+        start = at + 1;
+    }
+    return true;
 }
