@@ -15,11 +15,13 @@ struct CreatorSettings {
     std::array<Text255, 20> fileSpecs{};  // as typed; fileSpecs[0] is the first
     uint16_t fileSpecCount = 0;           // 1..20 once parsed
     bool typedFileSpecs = false;          // the filespecs are the user's, not the "*.*" for none
-    bool implode = false;  // --implode: each file imploded, shrunk or stored, the smallest
+    bool implode = false;         // --implode: each file imploded, shrunk or stored, the smallest
+    std::string charset = "437";  // --charset: the code page of the names
 };
 extern CreatorSettings creatorSettings;
 
 // The archive's path on the host: archiveName as typed when something of that name stands
 // there (found as typed, then regardless of case, then as an alias), so that it is the one
-// replaced; otherwise its folders as typed and its name upper-cased, as DOS names a new file.
+// replaced; otherwise its folders as typed and its name upper-cased by the code page's case, as
+// DOS names a new file.
 std::string ArchivePath();
