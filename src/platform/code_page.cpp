@@ -268,7 +268,8 @@ bool BuildCodePage(const std::string& iconvName, CodePage& page) {
 
 bool SelectCodePage(std::string_view name) {
     CodePage& page = codePage;
-    if (name == "raw") {
+    if (name.size() == 3 && (name[0] | 0x20) == 'r' && (name[1] | 0x20) == 'a' &&
+        (name[2] | 0x20) == 'w') {
         uint32_t serial = page.serial + 1;
         page = {};
         page.serial = serial;

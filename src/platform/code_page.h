@@ -29,7 +29,7 @@ struct CodePage {
 };
 extern CodePage codePage;
 
-// Selects "raw", or a single-byte code page with ASCII below 80h that the C library's iconv
+// Selects "raw" (in any case), or a single-byte code page with ASCII below 80h that the C library's iconv
 // knows: 437, 850, 866, ... by number, or as CP850 or IBM850. False for any other name, and
 // the code page in use stays as it was.
 bool SelectCodePage(std::string_view name);
