@@ -29,9 +29,9 @@ struct CodePage {
 };
 extern CodePage codePage;
 
-// Selects "raw" (in any case), or a single-byte code page with ASCII below 80h that the C library's iconv
-// knows: 437, 850, 866, ... by number, or as CP850 or IBM850. False for any other name, and
-// the code page in use stays as it was.
+// Selects "raw" (in any case), or a single-byte code page with ASCII below 80h that the C
+// library's iconv knows: 437, 850, 866, ... by number, or as CP850 or IBM850. False for any
+// other name, and the code page in use stays as it was.
 bool SelectCodePage(std::string_view name);
 // The text with each byte of 80h and above as the UTF-8 of its character in the code page;
 // bytes below 80h unchanged, control bytes included. Under raw, the bytes as they are.
