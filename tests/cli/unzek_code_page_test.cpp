@@ -344,3 +344,24 @@ TEST(UnzekCodePage, TheListingShowsTheCommentAfterTheTotals) {
     run = RunProgram(unzekPath, {"-l", "NONE.ZIP"}, "", dir.Path());
     EXPECT_EQ(run.output, listHead + ListLine("a", "A.TXT") + listRule + totals);
 }
+
+// A later writer marks a UTF-8 name with flag bit 11: such a name is taken in the code page,
+// and so comes back as itself. One with a character the code page lacks stays as its bytes,
+// which --charset raw writes as they are.
+TEST(UnzekCodePage, ANameMarkedUtf8IsTakenInTheCodePage) {
+    EntrySpec marked = EntryOf("Märchen.txt", 0, 0x0800, "m", "m");
+    EntrySpec foreign = EntryOf("中.txt", 0, 0x0800, "z", "z");
+    TempDir dir;
+    dir.Write("ARC.ZIP", ArchiveBuilder().Entry(marked).Entry(foreign).Bytes());
+    RunResult run = RunProgram(unzekPath, {"ARC.ZIP"}, "", dir.Path());
+    EXPECT_EQ(run.output, unzekBanner + "Extracting: Märchen.txt ... done\r\n" +
+                              "Extracting: Σ╕¡.txt ... done\r\n");
+    EXPECT_EQ(dir.Read("Märchen.txt"), "m");
+    EXPECT_EQ(dir.Read("Σ╕¡.txt"), "z");
+    TempDir raw;
+    raw.Write("ARC.ZIP", dir.Read("ARC.ZIP"));
+    run = RunProgram(unzekPath, {"--charset", "raw", "ARC.ZIP"}, "", raw.Path());
+    EXPECT_EQ(run.output, unzekBanner + "Extracting: Märchen.txt ... done\r\n" +
+                              "Extracting: 中.txt ... done\r\n");
+    EXPECT_EQ(raw.Read("中.txt"), "z");
+}
