@@ -300,59 +300,65 @@ void AppendUtf8OfByte(uint8_t byte, std::string& out) {
 }
 
 std::string CodePageToUtf8(std::string_view dosBytes) {
-    std::string out;
-    out.reserve(dosBytes.size());
-    for (char c : dosBytes) {
-        AppendUtf8OfByte(static_cast<uint8_t>(c), out);
+    // Most names are ASCII: they are their own UTF-8.
+    auto high = std::find_if(dosBytes.begin(), dosBytes.end(),
+                             [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+    if (codePage.raw || high == dosBytes.end()) {
+        return std::string(dosBytes);
+    }
+    std::string out(dosBytes.begin(), high);
+    out.reserve(dosBytes.size() * 2);
+    for (auto at = high; at != dosBytes.end(); ++at) {
+        AppendUtf8OfByte(static_cast<uint8_t>(*at), out);
     }
     return out;
 }
 
-bool Utf8ToCodePage(std::string_view utf8, std::string& dosBytes) {
+bool NextDosByteOfCharacter(std::string_view utf8, size_t& at, char& byte) {
     const CodePage& page = codePage;
+    size_t next = at;
+    char32_t c = 0;
+    if (!NextUtf8Character(utf8, next, c)) {
+        return false;
+    }
+    auto found = std::lower_bound(page.bytesOf.begin(), page.bytesOf.end(), c,
+                                  [](const std::pair<char32_t, uint8_t>& entry, char32_t wanted) {
+                                      return entry.first < wanted;
+                                  });
+    if (found == page.bytesOf.end() || found->first != c) {
+        return false;
+    }
+    byte = static_cast<char>(found->second);
+    at = next;
+    return true;
+}
+
+bool Utf8ToCodePage(std::string_view utf8, std::string& dosBytes) {
     dosBytes.clear();
-    if (page.raw) {
+    if (codePage.raw) {
         dosBytes = utf8;
         return true;
     }
     dosBytes.reserve(utf8.size());
     for (size_t at = 0; at < utf8.size();) {
-        auto byte = static_cast<uint8_t>(utf8[at]);
-        if (byte < 0x80) {
-            dosBytes.push_back(static_cast<char>(byte));
-            ++at;
-            continue;
-        }
-        char32_t c = 0;
-        if (!NextUtf8Character(utf8, at, c)) {
+        char byte = 0;
+        if (!NextDosByte(utf8, at, byte)) {
             return false;
         }
-        auto found = std::lower_bound(page.bytesOf.begin(), page.bytesOf.end(), c,
-                                      [](const std::pair<char32_t, uint8_t>& entry,
-                                         char32_t wanted) { return entry.first < wanted; });
-        if (found == page.bytesOf.end() || found->first != c) {
-            return false;
-        }
-        dosBytes.push_back(static_cast<char>(found->second));
+        dosBytes.push_back(byte);
     }
     return true;
-}
-
-char UpperDosChar(char c) {
-    auto byte = static_cast<uint8_t>(c);
-    if (byte >= 'a' && byte <= 'z') {
-        return static_cast<char>(byte - 'a' + 'A');
-    }
-    if (byte < 0x80 || codePage.raw) {
-        return c;
-    }
-    return static_cast<char>(codePage.capitals[byte - 0x80u]);
 }
 
 std::string UpperDosText(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) {
-        c = UpperDosChar(c);
+        auto byte = static_cast<uint8_t>(c);
+        if (byte >= 'a' && byte <= 'z') {
+            c = static_cast<char>(byte - 'a' + 'A');
+        } else if (byte >= 0x80 && !codePage.raw) {
+            c = static_cast<char>(codePage.capitals[byte - 0x80u]);
+        }
     }
     return upper;
 }

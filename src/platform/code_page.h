@@ -42,9 +42,30 @@ void AppendUtf8OfByte(uint8_t byte, std::string& out);
 // not valid UTF-8 or holds a character that the code page lacks. Under raw, the bytes as
 // they are.
 bool Utf8ToCodePage(std::string_view utf8, std::string& dosBytes);
+// The code page's byte of the character of `utf8` that begins at `at` (an ASCII byte is
+// itself), and `at` moved past it; false, with `at` where it was, when the bytes there are no
+// UTF-8 or the character is not in the code page. Under raw, the byte there.
+bool NextDosByteOfCharacter(std::string_view utf8, size_t& at, char& byte);
+inline bool NextDosByte(std::string_view utf8, size_t& at, char& byte) {
+    byte = utf8[at];
+    if (static_cast<uint8_t>(byte) < 0x80 || codePage.raw) {
+        ++at;
+        return true;
+    }
+    return NextDosByteOfCharacter(utf8, at, byte);
+}
 // The byte upper-cased as DOS upper-cased names: a-z to A-Z, and each lower-case letter of
 // the upper half that has its capital in the code page to that capital. Under raw, a-z only.
-char UpperDosChar(char c);
+inline char UpperDosChar(char c) {
+    auto byte = static_cast<uint8_t>(c);
+    if (byte >= 'a' && byte <= 'z') {
+        return static_cast<char>(byte - 'a' + 'A');
+    }
+    if (byte < 0x80 || codePage.raw) {
+        return c;
+    }
+    return static_cast<char>(codePage.capitals[byte - 0x80u]);
+}
 std::string UpperDosText(std::string_view text);
 // The number of bytes of the UTF-8 sequence that `lead` begins: 1 to 4, or 0 for a byte that
 // begins none (a continuation byte, or one that UTF-8 never uses).

@@ -134,7 +134,11 @@ void Write(std::string_view text, bool isName) {
             ++console.row;
             console.pendingWrap = false;
         }
-        AppendUtf8OfByte(static_cast<uint8_t>(c), out);
+        if (static_cast<uint8_t>(c) < 0x80) {
+            out.push_back(c);
+        } else {
+            AppendUtf8OfByte(static_cast<uint8_t>(c), out);
+        }
         if (console.column >= console.width) {
             console.pendingWrap = true;
         } else {

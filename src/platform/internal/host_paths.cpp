@@ -84,31 +84,79 @@ bool NeedsCodePage(std::string_view name) {
     if (codePage.raw) {
         return false;
     }
-    return std::any_of(name.begin(), name.end(),
-                       [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+    for (char c : name) {
+        if (static_cast<uint8_t>(c) >= 0x80) {
+            return true;
+        }
+    }
+    return false;
 }
 
-// Whether the host name's upper-cased form is `upper`.
-bool HasUpperForm(std::string_view name, std::string_view upper) {
-    if (!NeedsCodePage(name)) {
-        return SameUpper(name, upper);
+// The next byte of a host name's upper-cased form (UpperFormOf), from the character at `at`,
+// which moves past it; false for a name that the code page cannot spell there.
+bool NextUpperByte(std::string_view name, size_t& at, char& byte) {
+    if (!NextDosByte(name, at, byte)) {
+        return false;
     }
-    std::string form;
-    return UpperFormOf(name, form) && form == upper;
+    byte = UpperDosChar(byte);
+    return true;
+}
+
+// Whether the host name's upper-cased form is `upper`, which holds a byte of 80h or above,
+// character by character: most names differ early, and none is converted whole. (Where
+// `upper` is ASCII, SameUpper decides: a name with a character beyond ASCII has a form with a
+// byte of 80h or above, or none.)
+bool HasUpperFormThroughCodePage(std::string_view name, std::string_view upper) {
+    size_t matched = 0;
+    for (size_t at = 0; at < name.size(); ++matched) {
+        char byte = 0;
+        if (matched == upper.size() || !NextUpperByte(name, at, byte) || byte != upper[matched]) {
+            return false;
+        }
+    }
+    return matched == upper.size();
+}
+
+// Whether two host names that the code page can spell have one upper-cased form.
+bool SameUpperFormThroughCodePage(std::string_view a, std::string_view b) {
+    size_t atA = 0;
+    size_t atB = 0;
+    while (atA < a.size() && atB < b.size()) {
+        char byteA = 0;
+        char byteB = 0;
+        if (!NextUpperByte(a, atA, byteA) || !NextUpperByte(b, atB, byteB) || byteA != byteB) {
+            return false;
+        }
+    }
+    return atA == a.size() && atB == b.size();
+}
+
+// The hash of a host name's upper-cased form, as UpperHash of that form; false for a name
+// that the code page cannot spell.
+bool UpperFormHash(std::string_view name, uint64_t& hash) {
+    hash = 0xCBF29CE484222325u;
+    for (size_t at = 0; at < name.size();) {
+        char byte = 0;
+        if (!NextUpperByte(name, at, byte)) {
+            return false;
+        }
+        hash = (hash ^ static_cast<uint8_t>(byte)) * 0x100000001B3u;
+    }
+    return true;
 }
 
 // Places name `index` in the table of upper-cased forms, which has room for it. A name that
 // the code page cannot spell has no such form and is not placed: only its alias names it.
+// Names of plain ASCII, the common case, are hashed and compared byte by byte; the others
+// character by character, never converted whole.
 void PlaceUpperForm(DirectoryListing& listing, uint32_t index) {
     std::string_view name = listing.Name(index);
     size_t mask = listing.upperSlots.size() - 1;
-    // Names of plain ASCII, the common case, are hashed and compared in place.
+    uint64_t hash = UpperHash(name);
     bool throughCodePage = NeedsCodePage(name);
-    std::string form;
-    if (throughCodePage && !UpperFormOf(name, form)) {
+    if (throughCodePage && !UpperFormHash(name, hash)) {
         return;
     }
-    uint64_t hash = throughCodePage ? UpperHash(form) : UpperHash(name);
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         uint32_t& held = listing.upperSlots[slot];
         if (held == 0) {
@@ -117,7 +165,9 @@ void PlaceUpperForm(DirectoryListing& listing, uint32_t index) {
             return;
         }
         std::string_view other = listing.Name(held - 1);
-        if (throughCodePage ? HasUpperForm(other, form) : SameUpperForm(name, other)) {
+        // An ASCII name and one beyond ASCII never share a form, whichever way compared.
+        if (throughCodePage ? SameUpperFormThroughCodePage(name, other)
+                            : SameUpperForm(name, other)) {
             if (name < other) {
                 held = index + 1;
             }
@@ -397,12 +447,14 @@ std::optional<std::string_view> FirstNameWithUpper(const DirectoryListing& listi
         return std::nullopt;
     }
     size_t mask = listing.upperSlots.size() - 1;
+    bool throughCodePage = NeedsCodePage(upper);
     for (size_t slot = UpperHash(upper) & mask;; slot = (slot + 1) & mask) {
         uint32_t held = listing.upperSlots[slot];
         if (held == 0) {
             return std::nullopt;
         }
-        if (HasUpperForm(listing.Name(held - 1), upper)) {
+        std::string_view name = listing.Name(held - 1);
+        if (throughCodePage ? HasUpperFormThroughCodePage(name, upper) : SameUpper(name, upper)) {
             return listing.Name(held - 1);
         }
     }
