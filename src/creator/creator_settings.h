@@ -15,8 +15,8 @@ struct CreatorSettings {
     std::array<Text255, 20> fileSpecs{};  // as typed; fileSpecs[0] is the first
     uint16_t fileSpecCount = 0;           // 1..20 once parsed
     bool typedFileSpecs = false;          // the filespecs are the user's, not the "*.*" for none
-    bool implode = false;         // --implode: each file imploded, shrunk or stored, the smallest
-    std::string charset = "437";  // --charset: the code page of the names
+    bool implode = false;  // --implode: each file imploded, shrunk or stored, the smallest
+    std::string charset;   // --charset: the code page of the names; empty: 437
 };
 extern CreatorSettings creatorSettings;
 
