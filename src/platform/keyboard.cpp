@@ -34,8 +34,13 @@ uint8_t KeyOfCharacter(std::string_view bytes) {
     return '?';
 }
 
-// The rest of the character that `first` begins, read as the keystroke's own bytes.
-uint8_t ReadRestOfCharacter(unsigned char first) {
+// The rest of the character that `first` begins, read as the keystroke's own bytes, which a
+// terminal sends together: a byte that does not follow within a tenth of a second (a terminal
+// that sends no UTF-8) ends the character short.
+uint8_t ReadRestOfCharacter(unsigned char first, termios& raw) {
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     std::string bytes(1, static_cast<char>(first));
     for (uint8_t length = Utf8SequenceLength(first); bytes.size() < length;) {
         unsigned char next = 0;
@@ -69,7 +74,7 @@ uint8_t ReadTerminalKey() {
         got = read(STDIN_FILENO, &key, 1);
     } while (got < 0 && errno == EINTR);
     if (got == 1 && BeginsCharacter(key)) {
-        key = ReadRestOfCharacter(key);
+        key = ReadRestOfCharacter(key, raw);
     }
     RestoreTerminal();
     if (got != 1 || key == '\n') {

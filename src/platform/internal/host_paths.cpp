@@ -215,18 +215,11 @@ ListingHold ReadDirectory(const std::string& hostDirectory, const struct stat& i
 std::string AliasBase(std::string_view source) {
     std::string base;
     for (size_t at = 0; at < source.size();) {
-        char c = source[at];
-        size_t length = 1;
-        if (!codePage.raw && static_cast<uint8_t>(c) >= 0x80) {
-            length = std::max<size_t>(1, Utf8SequenceLength(static_cast<uint8_t>(c)));
-            std::string dos;
-            if (at + length > source.size() || !Utf8ToCodePage(source.substr(at, length), dos)) {
-                ++at;  // a continuation byte that follows is left out on its own
-                continue;
-            }
-            c = dos[0];
+        char c = 0;
+        if (!NextDosByte(source, at, c)) {
+            ++at;  // each continuation byte that follows is left out on its own
+            continue;
         }
-        at += length;
         char upper = UpperDosChar(c);
         if (IsDosNameChar(static_cast<unsigned char>(upper))) {
             base.push_back(upper);
