@@ -16,6 +16,7 @@
 #include "platform/dos_machine.h"
 #include "platform/dos_search.h"
 #include "platform/program_end.h"
+#include "shared/charset_option.h"
 #include "shared/filename.h"
 #include "shared/mem_block.h"
 
@@ -79,6 +80,12 @@ uint16_t ParseOptions() {
             settings.makeFolders = true;
         } else if (option == "--salvage") {
             settings.salvage = true;
+        } else if (option == "--charset") {
+            if (word == count) {
+                WriteDiagnostic("unzek: --charset needs a code page: 437, 850, 866, ... or raw");
+                ExitProgram(10);
+            }
+            settings.charset = HostParamStr(++word);
         } else {
             WriteDiagnostic("unzek: unknown option " + option + "; unzek --help lists them");
             ExitProgram(10);
@@ -97,11 +104,16 @@ uint16_t ParseOptions() {
         WriteConsole("      --salvage  read on past damage: the walk goes on at the next\r\n");
         WriteConsole("                 entry found, and standard error names each stretch\r\n");
         WriteConsole("                 of the archive passed over (exit code 2)\r\n");
+        WriteConsole("      --charset NAME\r\n");
+        WriteConsole("                 the code page of the names and the comment: 437\r\n");
+        WriteConsole("                 (the default), 850, 852, 866, ... or raw for the\r\n");
+        WriteConsole("                 bytes as they are\r\n");
         WriteConsole("  -h, --help     this text\r\n");
         WriteConsole("      --version  the version, one line\r\n");
         WriteConsole("With --list, --test or --dirs and no filespec, every entry is taken.\r\n");
         ExitProgram(0);
     }
+    TakeCodePage("unzek", settings.charset, word);
     return word;
 }
 

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "platform/internal/host_paths.h"
+
 namespace {
 
 struct CommandLine {
@@ -38,11 +40,22 @@ uint16_t ParamCount() {
     return static_cast<uint16_t>(commandLine.words.size());
 }
 
-std::string ParamStr(uint16_t n) {
+std::string HostParamStr(uint16_t n) {
     if (n < 1 || n > commandLine.words.size()) {
         return {};
     }
     return commandLine.words[n - 1u];
+}
+
+std::string ParamStr(uint16_t n) {
+    std::string word = HostParamStr(n);
+    std::string dos;
+    return HostPathToDos(word, dos) ? dos : word;
+}
+
+bool ParamFitsCodePage(uint16_t n) {
+    std::string dos;
+    return HostPathToDos(HostParamStr(n), dos);
 }
 
 std::string_view ProgramName() {

@@ -10,6 +10,7 @@
 #include <array>
 #include <climits>
 
+#include "platform/code_page.h"
 #include "platform/dos_error.h"
 #include "platform/internal/dos_date_time.h"
 #include "platform/internal/host_paths.h"
@@ -100,12 +101,16 @@ void AddIfReported(const std::string& hostDirectory, const std::string& hostName
 // The 8.3 name of an existing host entry: its own name upper-cased when that is a valid DOS
 // name that no entry earlier in byte order has too, else its alias.
 std::string ShortNameOf(const std::string& hostDirectory, const std::string& hostName) {
-    std::string upper = UpperAscii(hostName);
+    std::string upper;
+    bool spelled = UpperFormOf(hostName, upper);
+    if (!spelled) {
+        upper = UpperAscii(hostName);
+    }
     ListingHold listing = ListDirectory(hostDirectory);
     if (listing == nullptr) {
         return upper;
     }
-    if (IsValidDosName(upper)) {
+    if (spelled && IsValidDosName(upper)) {
         std::optional<std::string_view> first = FirstNameWithUpper(*listing, upper);
         if (!first || *first == hostName) {
             return upper;
@@ -141,7 +146,8 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
         return dosPathNotFound;
     }
     std::string_view last = split.components.back();
-    std::string upper = UpperAscii(last);
+    // A pattern is upper-cased as the names it is compared with, by the code page's case.
+    std::string upper = UpperDosText(last);
     if (last == "." || last == "..") {
         // Never listed by a wildcard, but a search for the name itself finds the directory.
         AddIfReported(hostDirectory, std::string(last), std::string(last), attributeMask,

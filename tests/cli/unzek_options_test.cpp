@@ -136,6 +136,10 @@ TEST(UnzekOptions, HelpListsTheOptionsAndVersionIsOneLine) {
         "      --salvage  read on past damage: the walk goes on at the next\r\n"
         "                 entry found, and standard error names each stretch\r\n"
         "                 of the archive passed over (exit code 2)\r\n"
+        "      --charset NAME\r\n"
+        "                 the code page of the names and the comment: 437\r\n"
+        "                 (the default), 850, 852, 866, ... or raw for the\r\n"
+        "                 bytes as they are\r\n"
         "  -h, --help     this text\r\n"
         "      --version  the version, one line\r\n"
         "With --list, --test or --dirs and no filespec, every entry is taken.\r\n";

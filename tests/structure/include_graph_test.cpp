@@ -167,12 +167,14 @@ namespace {
 // platform, then shared). A new module takes its place here.
 const std::vector<std::vector<std::string>> declaredLayers[] = {
     {
-        // DOS's result codes, the end of the program, the state the platform's files share
-        {"platform/dos_error", "platform/program_end", "platform/internal/machine_state"},
-        {"platform/command_line", "platform/diagnostics", "platform/dos_memory",
-         "platform/dos_directory", "platform/internal/dos_date_time",
+        // DOS's result codes, the end of the program, the state the platform's files share,
+        // and the code page
+        {"platform/dos_error", "platform/program_end", "platform/internal/machine_state",
+         "platform/code_page"},
+        {"platform/diagnostics", "platform/dos_memory", "platform/internal/dos_date_time",
          "platform/internal/host_paths"},
-        {"platform/internal/host_errors"},
+        // what the host's paths and failures become in DOS's terms
+        {"platform/command_line", "platform/dos_directory", "platform/internal/host_errors"},
         {"platform/console", "platform/dos_files", "platform/dos_search"},
         {"platform/keyboard"},
         // the start of the machine, the test hooks, and the two ends that a build links
@@ -181,7 +183,7 @@ const std::vector<std::vector<std::string>> declaredLayers[] = {
     },
     {
         {"shared/text255", "shared/mem_block", "shared/crc32", "shared/archive_records",
-         "shared/shrink_codes"},
+         "shared/shrink_codes", "shared/charset_option"},
         {"shared/filename"},
         {"shared/dos_result"},
     },
