@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/internal/code_page_437.h"
+
 CodePage codePage;
 
 namespace {
@@ -204,9 +206,9 @@ ByteConversion ConvertByte(iconv_t converter, uint8_t byte, char32_t& c) {
     return ByteConversion::character;
 }
 
-// The table of a code page from iconv: false when iconv does not know the name, or when
-// what it knows is no single-byte code page with ASCII below 80h.
-bool BuildCodePage(const std::string& iconvName, CodePage& page) {
+// The characters of a code page's upper half from iconv: false when iconv does not know the
+// name, or when what it knows is no single-byte code page with ASCII below 80h.
+bool ReadCharacters(const std::string& iconvName, CodePage& page) {
     iconv_t converter = iconv_open("UTF-32LE", iconvName.c_str());
     if (converter == reinterpret_cast<iconv_t>(-1)) {
         return false;
@@ -227,9 +229,11 @@ bool BuildCodePage(const std::string& iconvName, CodePage& page) {
         anyCharacter = anyCharacter || printable;
     }
     iconv_close(converter);
-    if (!single || !anyCharacter) {
-        return false;
-    }
+    return single && anyCharacter;
+}
+
+// The way back from the characters, and the case pairs, of a page whose characters are set.
+void CompleteCodePage(CodePage& page) {
     for (uint8_t i = 0; i < 128; ++i) {
         if (page.characters[i] != noCharacter) {
             page.bytesOf.emplace_back(page.characters[i], static_cast<uint8_t>(0x80 + i));
@@ -261,7 +265,12 @@ bool BuildCodePage(const std::string& iconvName, CodePage& page) {
             page.capitals[i] = static_cast<uint8_t>(capitalByte);
         }
     }
-    return true;
+}
+
+// The default code page when the C library was installed without iconv's modules for it.
+bool Is437(std::string_view name) {
+    std::vector<std::string> names = IconvNames(name);
+    return names.size() == 2 && names[1] == "CP437";
 }
 
 }  // namespace
@@ -278,17 +287,29 @@ bool SelectCodePage(std::string_view name) {
     if (!IsPlainName(name)) {
         return false;
     }
+    CodePage built;
+    bool read = false;
     for (const std::string& iconvName : IconvNames(name)) {
-        CodePage built;
-        if (BuildCodePage(iconvName, built)) {
-            built.raw = false;
-            built.name = std::string(name);
-            built.serial = page.serial + 1;
-            page = std::move(built);
-            return true;
+        built = {};
+        if (ReadCharacters(iconvName, built)) {
+            read = true;
+            break;
         }
     }
-    return false;
+    if (!read && Is437(name)) {
+        built = {};
+        built.characters = codePage437UpperHalf;
+        read = true;
+    }
+    if (!read) {
+        return false;
+    }
+    CompleteCodePage(built);
+    built.raw = false;
+    built.name = std::string(name);
+    built.serial = page.serial + 1;
+    page = std::move(built);
+    return true;
 }
 
 void AppendUtf8OfByte(uint8_t byte, std::string& out) {

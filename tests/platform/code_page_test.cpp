@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/internal/code_page_437.h"
 #include "platform_fixture.h"
 #include "support/code_page_text.h"
 
@@ -81,6 +82,13 @@ TEST_F(CodePageTest, TheUpperHalfIsIconvsCharacters) {
     EXPECT_EQ(CodePageToUtf8("\xD5"), "\xEF\xBF\xBD");
     std::string back;
     EXPECT_FALSE(Utf8ToCodePage("\xEF\xBF\xBD", back));
+}
+
+// The table that stands in for 437 where the C library has no converter for it is iconv's
+// own: a machine without the converter reads names as every other machine does.
+TEST_F(CodePageTest, TheBuiltIn437IsIconvs) {
+    ASSERT_TRUE(SelectCodePage("437"));
+    EXPECT_EQ(codePage.characters, codePage437UpperHalf);
 }
 
 // 437 pairs exactly the eight letters that DOS's country table paired; its Greek letters of

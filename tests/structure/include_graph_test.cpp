@@ -168,9 +168,10 @@ namespace {
 const std::vector<std::vector<std::string>> declaredLayers[] = {
     {
         // DOS's result codes, the end of the program, the state the platform's files share,
-        // and the code page
+        // the built-in code page 437; then the code page
         {"platform/dos_error", "platform/program_end", "platform/internal/machine_state",
-         "platform/code_page"},
+         "platform/internal/code_page_437"},
+        {"platform/code_page"},
         {"platform/diagnostics", "platform/dos_memory", "platform/internal/dos_date_time",
          "platform/internal/host_paths"},
         // what the host's paths and failures become in DOS's terms
