@@ -172,14 +172,20 @@ const std::vector<std::vector<std::string>> declaredLayers[] = {
         {"extractor/main", "extractor/test_hooks"},
     },
     {
-        {"creator/stops", "creator/creator_settings"},
+        {"creator/stops", "creator/creator_settings", "creator/split_names",
+         "creator/archive_comment"},
         {"creator/archive_output"},
+        {"creator/check_stream"},  // the read-back of a new archive
+        {"creator/check_unshrink", "creator/check_unimplode"},
+        {"creator/archive_check"},
         {"creator/voravi_dictionary", "creator/implode_trees", "creator/implode_matches"},
         {"creator/voravi", "creator/implode_output"},  // the compressor; implode's output
         {"creator/implode_parsers"},
         {"creator/implode_encoder"},
         {"creator/file_list"},
+        {"creator/file_tree"},
         {"creator/archive_writer"},
+        {"creator/archive_set"},
         {"creator/creator_driver"},
         {"creator/main", "creator/test_hooks"},
     },
