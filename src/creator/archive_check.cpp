@@ -77,10 +77,11 @@ CheckVerdict CheckData(const WrittenEntry& entry, int64_t start) {
             return Differs(entry.name, "the archive ends inside its data");
         }
     } else {
-        StartCheckedData(start, header.compressedSize);
+        CheckedBits bits = StartCheckedBits(start, header.compressedSize);
         StartCheckedOutput();
-        bool decoded = header.method == methodShrunk ? CheckShrunkData(size, why)
-                                                     : CheckImplodedData(header.flags, size, why);
+        bool decoded = header.method == methodShrunk
+                           ? CheckShrunkData(bits, size, why)
+                           : CheckImplodedData(bits, header.flags, size, why);
         if (!decoded) {
             return Differs(entry.name, "its data are not what was written: " + why);
         }

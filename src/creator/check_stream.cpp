@@ -2,20 +2,19 @@
 #include "creator/check_stream.h"
 
 #include <algorithm>
-#include <cstring>
+#include <climits>
 
 #include "creator/stops.h"
 #include "shared/crc32.h"
 
 ReadBack readBack;
-CheckedData checkedData;
 CheckedOutput checkedOutput;
 
 namespace {
 
 constexpr size_t readBackBlockSize = 10240;
 
-// The block that holds offset, read afresh; false when offset is at or past the archive's end.
+// The block from offset on, read afresh; false when offset is at or past the archive's end.
 bool ReadBlockAt(int64_t offset) {
     ReadBack& back = readBack;
     back.block.resize(readBackBlockSize);
@@ -42,6 +41,22 @@ bool Holds(int64_t offset) {
            offset < back.blockStart + static_cast<int64_t>(back.blockCount);
 }
 
+// The bits' window on the block that holds `offset`, read if need be; false when the archive
+// ends there.
+bool TakeBlockAt(CheckedBits& bits, int64_t offset, int64_t size) {
+    if (!Holds(offset) && !ReadBlockAt(offset)) {
+        return false;
+    }
+    const ReadBack& back = readBack;
+    size_t at = static_cast<size_t>(offset - back.blockStart);
+    size_t inBlock = std::min<size_t>(back.blockCount - at, static_cast<size_t>(size));
+    bits.next = back.block.data() + at;
+    bits.blockEnd = bits.next + inBlock;
+    bits.rest = size - static_cast<int64_t>(inBlock);
+    bits.restOffset = offset + static_cast<int64_t>(inBlock);
+    return true;
+}
+
 }  // namespace
 
 void StartReadBack(FileHandle file) {
@@ -66,60 +81,46 @@ bool ReadBackBytes(int64_t offset, uint8_t* destination, size_t count) {
     return true;
 }
 
-void StartCheckedData(int64_t start, uint32_t size) {
-    checkedData = {};
-    checkedData.next = start;
-    checkedData.end = start + size;
+CheckedBits StartCheckedBits(int64_t start, uint32_t size) {
+    CheckedBits bits;
+    bits.rest = size;
+    bits.restOffset = start;
+    return bits;
 }
 
-int32_t ReadCheckedBits(uint8_t n) {
-    CheckedData& data = checkedData;
-    while (data.count < n) {
-        if (data.next >= data.end) {
-            return -1;
+bool CheckedBits::RefillByBytes(uint32_t n) {
+    while (count < n) {
+        if (next == blockEnd) {
+            if (rest == 0 || !TakeBlockAt(*this, restOffset, rest)) {
+                return false;
+            }
+            continue;
         }
-        if (!Holds(data.next) && !ReadBlockAt(data.next)) {
-            return -1;  // the archive ends inside the data
-        }
-        uint8_t byte = readBack.block[static_cast<size_t>(data.next - readBack.blockStart)];
-        data.bits |= uint64_t{byte} << data.count;
-        data.count = static_cast<uint8_t>(data.count + 8);
-        ++data.next;
-    }
-    int32_t value = static_cast<int32_t>(data.bits & ((uint64_t{1} << n) - 1));
-    data.bits >>= n;
-    data.count = static_cast<uint8_t>(data.count - n);
-    return value;
-}
-
-bool CheckedDataTaken() {
-    return checkedData.next == checkedData.end && checkedData.count < 8;
-}
-
-void StartCheckedOutput() {
-    CheckedOutput& output = checkedOutput;
-    output.window.assign(checkedWindowSize, 0);
-    output.count = 0;
-    output.crc = 0xFFFFFFFFu;
-}
-
-void TakeWindowRound() {
-    CheckedOutput& output = checkedOutput;
-    output.crc = Crc32UpdateBlock(output.window.data(), checkedWindowSize, output.crc);
-}
-
-bool CopyCheckedBytes(uint32_t distance, uint32_t length) {
-    CheckedOutput& output = checkedOutput;
-    if (distance == 0 || distance > checkedWindowSize || distance > output.count) {
-        return false;
-    }
-    for (uint32_t i = 0; i < length; ++i) {
-        PutCheckedByte(output.window[(output.count - distance) % checkedWindowSize]);
+        bits |= uint64_t{*next++} << count;
+        count += 8;
     }
     return true;
 }
 
+void StartCheckedOutput() {
+    CheckedOutput& output = checkedOutput;
+    output.ring.assign(checkedRingSize, 0);
+    output.count = 0;
+    output.taken = 0;
+    output.crc = 0xFFFFFFFFu;
+}
+
+void TakeCheckedRound() {
+    CheckedOutput& output = checkedOutput;
+    while (output.count - output.taken >= checkedRoundSize) {
+        output.crc = Crc32UpdateBlock(output.ring.data() + (output.taken & checkedRingMask),
+                                      checkedRoundSize, output.crc);
+        output.taken += checkedRoundSize;
+    }
+}
+
 uint32_t CheckedCrc() {
     const CheckedOutput& output = checkedOutput;
-    return ~Crc32UpdateBlock(output.window.data(), output.count % checkedWindowSize, output.crc);
+    return ~Crc32UpdateBlock(output.ring.data() + (output.taken & checkedRingMask),
+                             static_cast<size_t>(output.count - output.taken), output.crc);
 }

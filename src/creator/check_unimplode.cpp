@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <array>
 
-#include "creator/check_stream.h"
-
 CheckUnimplodeTables checkUnimplodeTables;
 
 namespace {
@@ -51,16 +49,16 @@ bool InsertCode(CheckTree& tree, uint16_t code, uint8_t bitLength, uint16_t symb
 // A description: a byte n, then n + 1 bytes of (symbols - 1) << 4 | (bit length - 1), the
 // symbols numbered from 0 in order. Sorted by bit length, equal ones by symbol, the entries
 // get codes counted up from 0 at the last one, in steps of 2^(16 - length).
-bool ReadTree(CheckTree& tree, uint16_t symbolCount, std::string& why) {
+bool ReadTree(CheckedBits& bits, CheckTree& tree, uint16_t symbolCount, std::string& why) {
     std::array<uint8_t, 256> bitLengths{};
-    int32_t count = ReadCheckedBits(8);
+    int32_t count = bits.Read(8);
     if (count < 0) {
         why = "they end inside a tree's description";
         return false;
     }
     uint16_t described = 0;
     for (int32_t i = 0; i <= count; ++i) {
-        int32_t field = ReadCheckedBits(8);
+        int32_t field = bits.Read(8);
         if (field < 0) {
             why = "they end inside a tree's description";
             return false;
@@ -107,14 +105,15 @@ bool ReadTree(CheckTree& tree, uint16_t symbolCount, std::string& why) {
 }
 
 // The next symbol, -1 at the end of the data, -2 for bits that lead to no symbol.
-int32_t DecodeSymbol(const CheckTree& tree) {
+int32_t DecodeSymbol(CheckedBits& bits, const CheckTree& tree) {
+    const int32_t* const links = tree.links.data();
     size_t node = 0;
     for (;;) {
-        int32_t bit = ReadCheckedBits(1);
+        int32_t bit = bits.Read(1);
         if (bit < 0) {
             return -1;
         }
-        int32_t link = tree.links[2 * node + static_cast<size_t>(bit)];
+        int32_t link = links[2 * node + static_cast<size_t>(bit)];
         if (link == emptyLink) {
             return -2;
         }
@@ -133,50 +132,62 @@ bool Failed(std::string& why, int32_t symbol) {
 
 }  // namespace
 
-bool CheckImplodedData(uint16_t flags, uint32_t size, std::string& why) {
+bool CheckImplodedData(CheckedBits& bits, uint16_t flags, uint32_t size, std::string& why) {
     CheckUnimplodeTables& tables = checkUnimplodeTables;
     const Variant variant = flags == 0 ? Variant{false, 6, 2} : Variant{true, 7, 3};
-    if ((variant.literalTree && !ReadTree(tables.literals, 256, why)) ||
-        !ReadTree(tables.lengths, 64, why) || !ReadTree(tables.distances, 64, why)) {
+    if ((variant.literalTree && !ReadTree(bits, tables.literals, 256, why)) ||
+        !ReadTree(bits, tables.lengths, 64, why) || !ReadTree(bits, tables.distances, 64, why)) {
         return false;
     }
-    while (checkedOutput.count < size) {
-        int32_t flag = ReadCheckedBits(1);
+    CheckedOutput& output = checkedOutput;
+    uint8_t* const ring = output.ring.data();
+    uint64_t count = output.count;
+    while (count < size) {
+        int32_t flag = bits.Read(1);
         if (flag < 0) {
             return Failed(why, -1);
         }
         if (flag == 1) {
             int32_t literal =
-                variant.literalTree ? DecodeSymbol(tables.literals) : ReadCheckedBits(8);
+                variant.literalTree ? DecodeSymbol(bits, tables.literals) : bits.Read(8);
             if (literal < 0) {
                 return Failed(why, literal);
             }
-            PutCheckedByte(static_cast<uint8_t>(literal));
-            continue;
+            ring[count++ & checkedRingMask] = static_cast<uint8_t>(literal);
+        } else {
+            int32_t low = bits.Read(variant.lowBits);
+            int32_t high = low < 0 ? -1 : DecodeSymbol(bits, tables.distances);
+            int32_t length = high < 0 ? high : DecodeSymbol(bits, tables.lengths);
+            if (length == 63) {
+                int32_t extra = bits.Read(8);
+                length = extra < 0 ? -1 : length + extra;
+            }
+            if (length < 0) {
+                return Failed(why, length);
+            }
+            uint32_t distance =
+                ((static_cast<uint32_t>(high) << variant.lowBits) | static_cast<uint32_t>(low)) + 1;
+            uint32_t copied = static_cast<uint32_t>(length) + variant.minMatch;
+            if (count + copied > size) {
+                why = "a copy goes past the file's " + std::to_string(size) + " bytes";
+                return false;
+            }
+            if (distance > count) {
+                why = "a copy reaches back before the first byte";
+                return false;
+            }
+            // The copy may overlap the bytes it makes: byte by byte, each from distance back.
+            for (uint32_t i = 0; i < copied; ++i, ++count) {
+                ring[count & checkedRingMask] = ring[(count - distance) & checkedRingMask];
+            }
         }
-        int32_t low = ReadCheckedBits(variant.lowBits);
-        int32_t high = low < 0 ? -1 : DecodeSymbol(tables.distances);
-        int32_t length = high < 0 ? high : DecodeSymbol(tables.lengths);
-        if (length == 63) {
-            int32_t extra = ReadCheckedBits(8);
-            length = extra < 0 ? -1 : length + extra;
-        }
-        if (length < 0) {
-            return Failed(why, length);
-        }
-        uint32_t distance =
-            ((static_cast<uint32_t>(high) << variant.lowBits) | static_cast<uint32_t>(low)) + 1;
-        uint32_t copied = static_cast<uint32_t>(length) + variant.minMatch;
-        if (checkedOutput.count + copied > size) {
-            why = "a copy goes past the file's " + std::to_string(size) + " bytes";
-            return false;
-        }
-        if (!CopyCheckedBytes(distance, copied)) {
-            why = "a copy reaches back before the first byte";
-            return false;
+        if (count - output.taken >= checkedRoundSize) {
+            output.count = count;
+            TakeCheckedRound();
         }
     }
-    if (!CheckedDataTaken()) {
+    output.count = count;
+    if (!bits.Taken()) {
         why = "bytes are left after the file's last byte";
         return false;
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "creator/check_stream.h"
+
 // A tree as a reader builds it from a description: internal nodes from 0 (the root), each
 // with two links, a link being -1 (empty), an internal node (0 up), or a symbol s as -2 - s.
 struct CheckTree {
@@ -20,8 +22,8 @@ struct CheckUnimplodeTables {
 };
 extern CheckUnimplodeTables checkUnimplodeTables;
 
-// Decodes checkedData, imploded with these flags (0 or 6), into checkedOutput until it holds
+// Decodes the data of `bits`, imploded with these flags (0 or 6), into checkedOutput until it holds
 // `size` bytes. False, with `why` set, when the data are not what zekpak writes: a tree
 // description that is not of every symbol or that no reader could build, a code no tree has,
 // a copy from before the first byte or past `size`, data that end early or go on after.
-bool CheckImplodedData(uint16_t flags, uint32_t size, std::string& why);
+bool CheckImplodedData(CheckedBits& bits, uint16_t flags, uint32_t size, std::string& why);

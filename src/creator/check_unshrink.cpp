@@ -1,79 +1,93 @@
 // The check's decoder of shrunk data.
 #include "creator/check_unshrink.h"
 
-#include "creator/check_stream.h"
 #include "shared/shrink_codes.h"
 
 CheckUnshrinkTables checkUnshrinkTables;
 
 namespace {
 
+constexpr uint32_t handedOutCodes = shrinkCodeCount - shrinkFirstFreeCode;
+
 void ResetTables() {
     CheckUnshrinkTables& tables = checkUnshrinkTables;
     tables.parentCode.assign(shrinkCodeCount, -1);
     tables.lastByte.assign(shrinkCodeCount, 0);
+    tables.stringLength.assign(shrinkCodeCount, 1);
     for (uint16_t code = 0; code < 256; ++code) {
         tables.lastByte[code] = static_cast<uint8_t>(code);
     }
     tables.childCount.assign(shrinkCodeCount, 0);
-    tables.freeCodes.clear();
+    tables.freeCodes.resize(handedOutCodes);
     for (uint16_t code = shrinkFirstFreeCode; code < shrinkCodeCount; ++code) {
-        tables.freeCodes.push_back(code);
+        tables.freeCodes[code - shrinkFirstFreeCode] = code;
     }
+    tables.freeCount = handedOutCodes;
     tables.nextFree = 0;
-    tables.string.assign(shrinkCodeCount, 0);
 }
 
-// Frees every code that has no child when the clear begins; the free list is then every code
-// not in use, lowest first.
+// Frees every code that has no child when the clear begins: the codes in use that are leaves
+// then, and with those not in use (which have no child either) they make the new free list,
+// lowest first. The links are cut only once the list is made, so that a code whose children
+// all go stays.
 void PartialClear() {
     CheckUnshrinkTables& tables = checkUnshrinkTables;
-    std::vector<uint16_t> leaves;
+    int16_t* const parentCode = tables.parentCode.data();
+    uint16_t* const childCount = tables.childCount.data();
+    uint16_t* const freeCodes = tables.freeCodes.data();
+    uint32_t freeCount = 0;
     for (uint16_t code = shrinkFirstFreeCode; code < shrinkCodeCount; ++code) {
-        if (tables.parentCode[code] != -1 && tables.childCount[code] == 0) {
-            leaves.push_back(code);
+        freeCodes[freeCount] = code;
+        freeCount += childCount[code] == 0 ? 1 : 0;
+    }
+    for (uint32_t i = 0; i < freeCount; ++i) {
+        uint16_t code = freeCodes[i];
+        if (parentCode[code] != -1) {
+            --childCount[static_cast<uint16_t>(parentCode[code])];
+            parentCode[code] = -1;
         }
     }
-    for (uint16_t code : leaves) {
-        --tables.childCount[static_cast<uint16_t>(tables.parentCode[code])];
-        tables.parentCode[code] = -1;
-    }
-    tables.freeCodes.clear();
-    for (uint16_t code = shrinkFirstFreeCode; code < shrinkCodeCount; ++code) {
-        if (tables.parentCode[code] == -1) {
-            tables.freeCodes.push_back(code);
-        }
-    }
+    tables.freeCount = freeCount;
     tables.nextFree = 0;
 }
 
-// The string of a code in use, at string[start, shrinkCodeCount): built from its end along the
-// parent links, which never loop, since a code is only ever given a parent in use before it.
-size_t StringOf(uint16_t code) {
-    CheckUnshrinkTables& tables = checkUnshrinkTables;
-    size_t start = shrinkCodeCount;
-    while (code >= shrinkFirstFreeCode) {
-        tables.string[--start] = tables.lastByte[code];
-        code = static_cast<uint16_t>(tables.parentCode[code]);
-    }
-    tables.string[--start] = static_cast<uint8_t>(code);
-    return start;
+bool TooMany(std::string& why, uint32_t size) {
+    why = "they decode to more than the file's " + std::to_string(size) + " bytes";
+    return false;
 }
 
 }  // namespace
 
-bool CheckShrunkData(uint32_t size, std::string& why) {
+bool CheckShrunkData(CheckedBits& bits, uint32_t size, std::string& why) {
     CheckUnshrinkTables& tables = checkUnshrinkTables;
     ResetTables();
+    int16_t* const parentCode = tables.parentCode.data();
+    uint8_t* const lastByte = tables.lastByte.data();
+    uint16_t* const stringLength = tables.stringLength.data();
+    uint16_t* const childCount = tables.childCount.data();
+    CheckedOutput& output = checkedOutput;
+    uint8_t* const ring = output.ring.data();
+    uint64_t count = output.count;
+    uint64_t previousStart = 0;  // where the previous code's string begins
     uint8_t width = shrinkFirstWidth;
     int32_t previous = -1;
+    // A code's string, from its end back along the parent links (which never loop: a code
+    // only ever gets a parent that was in use before it), into the ring from `count` on.
+    auto putString = [&](uint16_t code) {
+        uint64_t at = count + stringLength[code] - 1;
+        while (code >= shrinkFirstFreeCode) {
+            ring[at-- & checkedRingMask] = lastByte[code];
+            code = static_cast<uint16_t>(parentCode[code]);
+        }
+        ring[at & checkedRingMask] = static_cast<uint8_t>(code);
+    };
     for (;;) {
-        int32_t code = ReadCheckedBits(width);
+        int32_t code = bits.Read(width);
         if (code < 0) {
             break;
         }
         if (code == shrinkControlCode) {
-            int32_t control = ReadCheckedBits(width);
+            int32_t control = bits.Read(width);
             if (control == shrinkWiden && width < shrinkWidestWritten) {
                 ++width;
             } else if (control == shrinkPartialClear) {
@@ -90,44 +104,57 @@ bool CheckShrunkData(uint32_t size, std::string& why) {
         }
         uint16_t current = static_cast<uint16_t>(code);
         if (previous < 0) {
-            if (current > 255) {
-                why = "the first code, " + std::to_string(current) + ", is no byte";
+            // The first code is a byte, and defines nothing.
+            if (current > 255 || size == 0) {
+                why = "the first code, " + std::to_string(current) + ", is no byte of the file";
                 return false;
             }
-            PutCheckedByte(static_cast<uint8_t>(current));
+            ring[0] = static_cast<uint8_t>(current);
+            count = 1;
             previous = current;
             continue;
         }
-        bool defined = current < 256 || tables.parentCode[current] != -1;
-        int32_t next =
-            tables.nextFree < tables.freeCodes.size() ? tables.freeCodes[tables.nextFree] : -1;
-        // A code not defined yet can only be the one this code defines: the previous string
-        // and its own first byte.
-        if (!defined && current != next) {
-            why = "code " + std::to_string(current) + " is used before it is defined";
-            return false;
+        // The previous string and the first byte of this one make the next code's string.
+        auto defineNext = [&](uint8_t first) {
+            uint16_t added = tables.freeCodes[tables.nextFree++];
+            parentCode[added] = static_cast<int16_t>(previous);
+            lastByte[added] = first;
+            stringLength[added] =
+                static_cast<uint16_t>(stringLength[static_cast<uint16_t>(previous)] + 1);
+            ++childCount[static_cast<uint16_t>(previous)];
+        };
+        bool room = tables.nextFree < tables.freeCount;
+        if (current < 256 || parentCode[current] != -1) {
+            if (count + stringLength[current] > size) {
+                return TooMany(why, size);
+            }
+            putString(current);
+            if (room) {
+                defineNext(ring[count & checkedRingMask]);
+            }
+        } else {
+            // A code not defined yet can only be the one this code defines: the previous
+            // string and its own first byte.
+            if (!room || current != tables.freeCodes[tables.nextFree]) {
+                why = "code " + std::to_string(current) + " is used before it is defined";
+                return false;
+            }
+            defineNext(ring[previousStart & checkedRingMask]);
+            if (count + stringLength[current] > size) {
+                return TooMany(why, size);
+            }
+            putString(current);
         }
-        size_t start = StringOf(defined ? current : static_cast<uint16_t>(previous));
-        uint8_t first = tables.string[start];
-        if (next >= 0) {
-            tables.parentCode[static_cast<uint16_t>(next)] = static_cast<int16_t>(previous);
-            tables.lastByte[static_cast<uint16_t>(next)] = first;
-            ++tables.childCount[static_cast<uint16_t>(previous)];
-            ++tables.nextFree;
-        }
-        if (!defined) {
-            start = StringOf(current);
-        }
-        for (size_t at = start; at < shrinkCodeCount; ++at) {
-            PutCheckedByte(tables.string[at]);
-        }
-        if (checkedOutput.count > size) {
-            why = "they decode to more than its " + std::to_string(size) + " bytes";
-            return false;
-        }
+        previousStart = count;
+        count += stringLength[current];
         previous = current;
+        if (count - output.taken >= checkedRoundSize) {
+            output.count = count;
+            TakeCheckedRound();
+        }
     }
-    if (!CheckedDataTaken()) {
+    output.count = count;
+    if (!bits.Taken()) {
         why = "bytes are left after the last code";
         return false;
     }

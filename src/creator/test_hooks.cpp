@@ -34,7 +34,6 @@ void ResetCreatorState() {
     archiveSet = {};
     archiveCheck = {};
     readBack = {};
-    checkedData = {};
     checkedOutput = {};
     checkUnshrinkTables = {};
     checkUnimplodeTables = {};
