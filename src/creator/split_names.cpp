@@ -2,6 +2,7 @@
 #include "creator/split_names.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "shared/filename.h"
 
@@ -18,7 +19,7 @@ size_t NameStart(std::string_view path) {
 }  // namespace
 
 bool ParseSplitSize(std::string_view text, int32_t& bytes) {
-    std::string lower = text.empty() ? std::string() : std::string(text);
+    std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     for (const FloppyFormat& format : floppyFormats) {
@@ -57,20 +58,25 @@ std::string SplitMemberName(const std::string& archiveName, uint32_t number) {
 uint32_t SplitMemberNumber(const std::string& archiveName, std::string_view name) {
     std::string upper = UpperText(name);
     size_t dot = std::min(upper.find('.'), upper.size());
-    size_t digitsStart = dot;
-    while (digitsStart > 0 && upper[digitsStart - 1] >= '0' && upper[digitsStart - 1] <= '9') {
-        --digitsStart;
-    }
-    // The numbers of a set never begin with 0, and nine digits stand for more archives than
-    // any set can have.
-    size_t digitCount = dot - digitsStart;
-    if (digitCount == 0 || digitCount > 9 || upper[digitsStart] == '0') {
-        return 0;
-    }
+    // The number is the end of the base name's last run of digits, which may hold digits of
+    // the name as well (DISK2.ZIP gives DISK21.ZIP): each end is tried. The numbers of a set
+    // never begin with 0, and nine digits stand for more archives than a set can have.
     uint32_t number = 0;
-    for (size_t i = digitsStart; i < dot; ++i) {
-        number = number * 10 + static_cast<uint32_t>(upper[i] - '0');
+    uint32_t scale = 1;
+    for (size_t start = dot; start > 0 && dot - start < 9; --start) {
+        char digit = upper[start - 1];
+        if (digit < '0' || digit > '9') {
+            break;
+        }
+        number += static_cast<uint32_t>(digit - '0') * scale;
+        scale *= 10;
+        if (digit == '0') {
+            continue;
+        }
+        std::string expected = SplitMemberName(archiveName, number);
+        if (UpperText(std::string_view(expected).substr(NameStart(expected))) == upper) {
+            return number;
+        }
     }
-    std::string expected = SplitMemberName(archiveName, number);
-    return UpperText(std::string_view(expected).substr(NameStart(expected))) == upper ? number : 0;
+    return 0;
 }
