@@ -19,8 +19,8 @@ ArchiveSet archiveSet;
 
 namespace {
 
-// What the central directory and the end record add to an archive for an entry of that name
-// length, besides the entry itself.
+// What an archive holds after its entries: central headers of centralBytes, the end record and
+// the comment.
 int64_t ClosingBytes(int64_t centralBytes) {
     return centralBytes + endOfCentralDirSize + static_cast<int64_t>(archiveComment.bytes.size());
 }
@@ -62,10 +62,14 @@ void BeginArchive() {
     CreateArchiveFile(set.name);
 }
 
-bool FitsAloneStored(const FileNode& node) {
+int64_t StoredArchiveSize(const FileNode& node) {
     int64_t name = node.nameLength;
     int64_t entry = localHeaderSize + name + node.fileSize;
-    return entry + ClosingBytes(centralHeaderSize + name) <= creatorSettings.splitSize;
+    return entry + ClosingBytes(centralHeaderSize + name);
+}
+
+bool FitsAloneStored(const FileNode& node) {
+    return StoredArchiveSize(node) <= creatorSettings.splitSize;
 }
 
 bool EntryFits() {

@@ -24,7 +24,9 @@ extern ArchiveSet archiveSet;
 void BeginArchive();
 // Whether the set has a largest size.
 bool IsSplitRun();
-// Whether the node's file, stored, fits an archive of the set alone.
+// The size of an archive that holds the node's file alone, stored, with the comment.
+int64_t StoredArchiveSize(const FileNode& node);
+// Whether that is at most the set's size.
 bool FitsAloneStored(const FileNode& node);
 // Whether the archive, closed after the entry just finished, would be at most splitSize
 // bytes; always so for a run without --split.

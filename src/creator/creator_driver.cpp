@@ -212,11 +212,10 @@ void WriteEntry(const FileNode& node) {
 
 // A file that no archive of the set can hold, found so before anything of it was written.
 void LeaveOutTooLarge(const FileNode& node) {
-    WriteDiagnostic("zekpak: " + UpperText(InputPathOf(node)) + " is left out: stored, it needs " +
-                    std::to_string(localHeaderSize + centralHeaderSize + 2 * node.nameLength +
-                                   int64_t{node.fileSize}) +
-                    " bytes of an archive, and one of the set holds " +
-                    std::to_string(creatorSettings.splitSize) + " with its end record");
+    WriteDiagnostic(
+        "zekpak: " + UpperText(InputPathOf(node)) +
+        " is left out: stored, it needs an archive of " + std::to_string(StoredArchiveSize(node)) +
+        " bytes, and those of the set have at most " + std::to_string(creatorSettings.splitSize));
     creatorStatus.fileLeftOut = true;
 }
 

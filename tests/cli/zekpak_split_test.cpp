@@ -149,10 +149,10 @@ TEST(ZekpakSplit, AFileWhoseStoredFormCannotFitIsLeftOut) {
                   "Processing A.TXT .......... done (compression =  0%) into SET1.ZEK\r\n"
                   "Processing C.TXT .......... done (compression =  0%) into SET1.ZEK\r\n");
     EXPECT_EQ(run.errors,
-              "zekpak: BIG.BIN is left out: stored, it needs 2090 bytes of an archive, and one of "
-              "the set holds 1000 with its end record\n"
-              "zekpak: BIG.TXT is left out: stored, it needs 5090 bytes of an archive, and one of "
-              "the set holds 1000 with its end record\n");
+              "zekpak: BIG.BIN is left out: stored, it needs an archive of 2112 bytes, and those "
+              "of the set have at most 1000\n"
+              "zekpak: BIG.TXT is left out: stored, it needs an archive of 5112 bytes, and those "
+              "of the set have at most 1000\n");
     EXPECT_EQ(run.exitCode, 1);
     ZipListing listing = ReadZipListing(dir.Read("SET1.ZEK"));
     ASSERT_EQ(listing.entries.size(), 2u);
