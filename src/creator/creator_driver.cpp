@@ -257,6 +257,10 @@ void FinishArchive() {
             if (IsSplitRun()) {
                 line += ", nor any archive of the set after it";
             }
+            // The next file's line may stand unfinished, when it was to go into the next archive.
+            if (CursorColumn() > 1) {
+                WriteConsole("\r\n");
+            }
             WriteDiagnostic(line);
             ExitProgram(1);
         }
