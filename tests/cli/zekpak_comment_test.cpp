@@ -62,6 +62,20 @@ TEST(ZekpakComment, StandardInputIsTheCommentForADash) {
     EXPECT_EQ(ReadZipListing(dir.Read("ARC.ZEK")).comment, "one\r\ntwo\r\nthree\r\nfour");
 }
 
+// The comment takes standard input to its end, before anything is asked: the question of an
+// existing archive then meets the end of the input, which is Enter.
+TEST(ZekpakComment, ACommentFromStandardInputLeavesNoAnswerForTheQuestion) {
+    TempDir dir;
+    dir.Write("A.TXT", "a");
+    dir.Write("ARC.ZEK", "old");
+    RunResult run = RunProgram(zekpakPath, {"--comment", "-", "ARC", "A.TXT"}, "y\n", dir.Path());
+    EXPECT_EQ(run.output, zekpakBanner +
+                              "ARC.ZEK already exists!  Overwrite it (Y/N, Enter=N)? \r\n\r\n"
+                              "\r\nProgram aborted!\r\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(dir.Read("ARC.ZEK"), "old");
+}
+
 TEST(ZekpakComment, ACommentHasAtMost65535Bytes) {
     TempDir dir;
     dir.Write("A.TXT", "a");

@@ -40,11 +40,9 @@ std::map<std::string, std::string> ArchiveByFile(const std::string& output) {
     return byFile;
 }
 
-}  // namespace
-
-// 1.5 MB of text, noise and runs onto disks of 360 KB: each archive fits the room a
-// formatted 360 KB disk has, 362 496 bytes, below its raw 368 640.
-TEST(ZekpakSplit, TheFilesGoIntoArchivesOfAtMostTheSizeEachReadableAlone) {
+// 1.5 MB of text, noise and runs onto disks of 360 KB, with `options` before --split: each
+// archive fits the room a formatted 360 KB disk has, 362 496 bytes, below its raw 368 640.
+void ExpectASetOfDisks(const std::vector<std::string>& options) {
     TempDir dir;
     std::map<std::string, std::string> files;
     for (uint32_t i = 0; i < 6; ++i) {
@@ -60,7 +58,9 @@ TEST(ZekpakSplit, TheFilesGoIntoArchivesOfAtMostTheSizeEachReadableAlone) {
         total += content.size();
     }
     ASSERT_GT(total, 1500000u);
-    RunResult run = RunProgram(zekpakPath, {"--split", "360k", "BACKUP"}, "", dir.Path());
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"--split", "360k", "BACKUP"});
+    RunResult run = RunProgram(zekpakPath, args, "", dir.Path());
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.output.substr(0, zekpakBanner.size()), zekpakBanner);
@@ -110,6 +110,16 @@ TEST(ZekpakSplit, TheFilesGoIntoArchivesOfAtMostTheSizeEachReadableAlone) {
         names.erase(name);
     }
     EXPECT_EQ(names, std::set<std::string>{}) << "no other file, temporary or not";
+}
+
+}  // namespace
+
+TEST(ZekpakSplit, TheFilesGoIntoArchivesOfAtMostTheSizeEachReadableAlone) {
+    ExpectASetOfDisks({});
+}
+
+TEST(ZekpakSplit, ImplodedFilesGoIntoTheArchivesOfASetAlike) {
+    ExpectASetOfDisks({"--implode"});
 }
 
 // A base name of 8 characters gives way to the number from its end.
@@ -212,6 +222,7 @@ TEST(ZekpakSplit, ArchivesOfTheSetThatStandThereAreAskedAboutAndLeftOut) {
     dir.Write("BACKUP7.ZEK", "old seventh");
     dir.Write("BACKUP.ZEK", "the name typed");
     dir.Write("BACKUP01.ZEK", "not of the set: no number begins with 0");
+    dir.Write(".BACKUP3.ZEK.4242-1.tmp", "left by a run that was killed");
     RunResult declined = RunProgram(zekpakPath, {"--split", "360k", "BACKUP"}, "n\n", dir.Path());
     EXPECT_EQ(declined.output,
               zekpakBanner +
@@ -228,6 +239,8 @@ TEST(ZekpakSplit, ArchivesOfTheSetThatStandThereAreAskedAboutAndLeftOut) {
                               "Processing BACKUP01.ZEK ... done (compression =  0%) into "
                               "BACKUP1.ZEK\r\n");
     EXPECT_EQ(run.errors,
+              "zekpak: .BACKUP3.ZEK.4242-1.tmp is left out: it is the temporary file of a run "
+              "that made BACKUP.ZEK and was stopped before it ended\n"
               "zekpak: BACKUP2.ZEK stays as it was: this run wrote BACKUP1.ZEK as the last of the "
               "set\n"
               "zekpak: BACKUP7.ZEK stays as it was: this run wrote BACKUP1.ZEK as the last of the "
