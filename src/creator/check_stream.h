@@ -86,8 +86,11 @@ extern CheckedOutput checkedOutput;
 void StartCheckedOutput();
 // After each element of at most checkedRoundSize bytes: every full round through the CRC-32.
 void TakeCheckedRound();
-inline void EndCheckedElement() {
-    if (checkedOutput.count - checkedOutput.taken >= checkedRoundSize) {
+// After each element of at most checkedRoundSize bytes, with the count of bytes decoded that
+// the decoder holds: every full round through the CRC-32.
+inline void EndCheckedElement(uint64_t count) {
+    checkedOutput.count = count;
+    if (count - checkedOutput.taken >= checkedRoundSize) {
         TakeCheckedRound();
     }
 }

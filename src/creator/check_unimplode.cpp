@@ -25,7 +25,7 @@ constexpr int32_t SymbolLink(uint16_t symbol) {
 bool InsertCode(CheckTree& tree, uint16_t code, uint8_t bitLength, uint16_t symbol) {
     size_t node = 0;
     for (int bit = bitLength - 1; bit >= 0; --bit) {
-        size_t at = 2 * node + ((code >> bit) & 1u);
+        size_t at = 2 * node + ((uint32_t{code} >> bit) & 1u);
         int32_t link = tree.links[at];
         if (bit == 0) {
             if (link != emptyLink) {
@@ -181,10 +181,7 @@ bool CheckImplodedData(CheckedBits& bits, uint16_t flags, uint32_t size, std::st
                 ring[count & checkedRingMask] = ring[(count - distance) & checkedRingMask];
             }
         }
-        if (count - output.taken >= checkedRoundSize) {
-            output.count = count;
-            TakeCheckedRound();
-        }
+        EndCheckedElement(count);
     }
     output.count = count;
     if (!bits.Taken()) {

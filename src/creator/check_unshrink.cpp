@@ -148,10 +148,7 @@ bool CheckShrunkData(CheckedBits& bits, uint32_t size, std::string& why) {
         previousStart = count;
         count += stringLength[current];
         previous = current;
-        if (count - output.taken >= checkedRoundSize) {
-            output.count = count;
-            TakeCheckedRound();
-        }
+        EndCheckedElement(count);
     }
     output.count = count;
     if (!bits.Taken()) {
