@@ -27,11 +27,6 @@ CheckVerdict Differs(std::string where, std::string what) {
     return {false, std::move(where), std::move(what)};
 }
 
-// The bytes at offset, or nothing when the archive ends first.
-bool ReadRecord(int64_t offset, uint8_t* bytes, size_t count) {
-    return ReadBackBytes(offset, bytes, count);
-}
-
 bool HoldsName(const uint8_t* bytes, const std::string& name) {
     return std::memcmp(bytes, name.data(), name.size()) == 0;
 }
@@ -103,7 +98,7 @@ CheckVerdict CheckEntry(const WrittenEntry& entry, int64_t central, int64_t& cen
     const size_t nameLength = entry.name.size();
     std::array<uint8_t, localHeaderSize> writtenLocal{};
     EncodeLocalHeader(entry.header, writtenLocal.data());
-    if (!ReadRecord(entry.offset, localBytes.data(), localHeaderSize + nameLength) ||
+    if (!ReadBackBytes(entry.offset, localBytes.data(), localHeaderSize + nameLength) ||
         !std::equal(writtenLocal.begin(), writtenLocal.end(), localBytes.begin()) ||
         !HoldsName(localBytes.data() + localHeaderSize, entry.name)) {
         return Differs(entry.name, "its local header is not the one written");
@@ -111,7 +106,7 @@ CheckVerdict CheckEntry(const WrittenEntry& entry, int64_t central, int64_t& cen
     std::array<uint8_t, centralHeaderSize> writtenCentral{};
     EncodeCentralHeader(CentralHeaderOf(entry.header, static_cast<uint32_t>(entry.offset)),
                         writtenCentral.data());
-    if (!ReadRecord(central, centralBytes.data(), centralHeaderSize + nameLength) ||
+    if (!ReadBackBytes(central, centralBytes.data(), centralHeaderSize + nameLength) ||
         !std::equal(writtenCentral.begin(), writtenCentral.end(), centralBytes.begin()) ||
         !HoldsName(centralBytes.data() + centralHeaderSize, entry.name)) {
         return Differs(entry.name, "its central header does not repeat its local header");
@@ -148,7 +143,7 @@ CheckVerdict CheckArchive(std::string_view comment) {
     int64_t endOffset = int64_t{size} - endOfCentralDirSize - static_cast<int64_t>(comment.size());
     std::array<uint8_t, endOfCentralDirSize> endBytes{};
     EndOfCentralDir end;
-    if (endOffset < entriesEnd || !ReadRecord(endOffset, endBytes.data(), endBytes.size())) {
+    if (endOffset < entriesEnd || !ReadBackBytes(endOffset, endBytes.data(), endBytes.size())) {
         return Differs("the end record", "it is not where the archive's size puts it");
     }
     DecodeEndOfCentralDir(endBytes.data(), end);
@@ -169,8 +164,8 @@ CheckVerdict CheckArchive(std::string_view comment) {
         return Differs("the end record", "it does not count the entries written");
     }
     std::string commentRead(comment.size(), '\0');
-    if (!ReadRecord(endOffset + endOfCentralDirSize, reinterpret_cast<uint8_t*>(commentRead.data()),
-                    commentRead.size()) ||
+    if (!ReadBackBytes(endOffset + endOfCentralDirSize,
+                       reinterpret_cast<uint8_t*>(commentRead.data()), commentRead.size()) ||
         commentRead != comment) {
         return Differs("the archive's comment", "it is not the one written");
     }

@@ -164,7 +164,10 @@ void BuildTreeList() {
         if (LocateFile(folder + ".", top)) {
             walk.folders.push_back(top);
         }
-        SearchFolder(walk, folder, "");
+        // A filespec without a name (a folder and "\") matches nothing, there or below.
+        if (!walk.pattern.empty()) {
+            SearchFolder(walk, folder, "");
+        }
         NoteUnmatchedFileSpec(i, walk.listedAny, walk.foundArchive);
     }
     ListFinds(finds);
