@@ -48,8 +48,8 @@ uint32_t StoredCrc(int64_t start, uint32_t size, bool& whole) {
     return ~crc;
 }
 
-// Whether the method and flags are a form that zekpak writes, and every reader of the first
-// generation reads.
+// Whether the method and flags are a form that zekpak writes: stored or shrunk with no flag,
+// or imploded in one of the two variants that every reader of imploded data reads alike.
 bool IsWrittenForm(const LocalFileHeader& header) {
     if (header.method == methodImploded) {
         return header.flags == 0 ||
