@@ -16,6 +16,7 @@ import datetime
 import hashlib
 import os
 import platform
+import random
 import re
 import shutil
 import statistics
@@ -44,7 +45,17 @@ SKIPPED_SUFFIXES = (
 MAX_BINARY_FILE = 4 * MIB
 
 GROUPS = ("shrunk", "imploded", "reduced", "stored", "create", "implode", "linearity",
-          "perfile")
+          "perfile", "scale")
+
+# Many one-byte entries into one folder: the cost of each created file must not grow with the
+# files already there, in any order of the names. The timed rounds of this group are capped,
+# since one round takes seconds.
+SCALE_ENTRIES = 200000
+SCALE_ENTRIES_QUICK = 50000
+SCALE_RUNS = 3
+# What unzek's memory may take beyond its own for each name of the folder it writes into
+# (the listing it keeps of that folder), as the README states it.
+SCALE_BYTES_PER_NAME = 40
 
 SHARED_NAMES = {  # the shared archives under 8.3 names in the work folder
     "T-shrink.ZIP": "TSHRINK.ZIP",
@@ -280,6 +291,7 @@ class Bench:
         self.implode_sizes = []  # one per input of the implode group
         self.notes = []
         self.per_file = []
+        self.scale = []  # (label, entries, ours, unzip)
         self.linearity = None
         self.targets = []
         self.ours_wrong = []
@@ -540,6 +552,21 @@ class Bench:
         if not self.stored_archive:
             self.skipped.append("stored: zip -0 is missing or wrote no plain stored archive")
 
+        # Many entries: the same one-byte entries, their names descending and shuffled.
+        self.scale_archives = []
+        if "scale" in self.only:
+            count = SCALE_ENTRIES_QUICK if self.quick else SCALE_ENTRIES
+            names = [f"E{i:06d}.DAT" for i in range(1, count + 1)]
+            shuffled = list(names)
+            random.Random(16).shuffle(shuffled)
+            for archive, order, label in (("SCALED.ZIP", names[::-1], "names descending"),
+                                          ("SCALER.ZIP", shuffled, "names in random order")):
+                with zipfile.ZipFile(os.path.join(self.work, archive), "w") as z:
+                    for name in order:
+                        z.writestr(zipfile.ZipInfo(name, (1990, 1, 1, 0, 0, 0)), b"x")
+                self.scale_archives.append((archive, label, count))
+            self.scale_expected = {name: sha256_bytes(b"x") for name in names}
+
         # Shrunk archives made by zekpak.
         self.made = {}
         if self.have_zekpak:
@@ -764,6 +791,18 @@ class Bench:
                 self.per_file.append((program, few, self.few_bytes, a.median,
                                       many, self.small_bytes, b.median, max(a.rss, b.rss)))
 
+    def bench_scale(self):
+        if "scale" not in self.only:
+            return
+        runs = self.runs
+        self.runs = min(runs, SCALE_RUNS)
+        for archive, label, count in self.scale_archives:
+            ours = self.unzek_of(archive, self.scale_expected)
+            peers = self.peers_of(archive, self.scale_expected, which=("unzip",))
+            self.run_group(f"many entries: {count} one-byte entries, {label}", [ours] + peers)
+            self.scale.append((label, count, ours, peers[0] if peers else None))
+        self.runs = runs
+
     # ----------------------------------------------------------------- report
 
     def machine(self):
@@ -936,12 +975,21 @@ class Bench:
         for program, few, _, few_s, many, _, many_s, _ in self.per_file:
             t.append((f"{program}: time per file of {many} files no more than of {few} "
                       f"(10% allowed for noise)", (many_s / many) / (few_s / few), 1.1))
+        for label, count, ours, unzip in self.scale:
+            t.append((f"unzek, {count} one-byte entries into one folder, {label}: at most "
+                      f"1.0 x unzip", self.ratio(ours, unzip) if unzip else None, 1.0))
+            if ours.rss and not ours.failure:
+                bound = 3.0 + count * SCALE_BYTES_PER_NAME / MIB
+                t.append((f"peak RSS of unzek, {count} entries into one folder, {label}: at "
+                          f"most 3 MiB + {SCALE_BYTES_PER_NAME} bytes per name (MiB)",
+                          ours.rss / 1024, round(bound, 1)))
         peak = [r["ours"].rss for r in self.rows if not r["ours"].failure]
         peak += [x[-1] for x in self.per_file]
         if self.linearity:
             peak.append(self.linearity[-1])
         if peak:
-            t.append(("peak RSS of unzek and zekpak below 4 MiB on every input (MiB)",
+            t.append(("peak RSS of unzek and zekpak below 4 MiB on every input but the many "
+                      "entries (MiB)",
                       max(peak) / 1024, 4.0))
 
     def report(self):
@@ -983,6 +1031,23 @@ class Bench:
                              f"{1000 * few_s / few:.3f} | {rss} |")
                 lines.append(f"| {program} | {many} | {many_b / MB:.2f} | {many_s:.3f} | "
                              f"{1000 * many_s / many:.3f} | {rss} |")
+        if self.scale:
+            lines += ["", "## Many entries into one folder (one byte each, stored)", "",
+                      "| names | entries | program | median s | entries/s | time ours / unzip "
+                      "| peak RSS (KiB) |", "|---|---:|---|---:|---:|---:|---:|"]
+            for label, count, ours, unzip in self.scale:
+                for c in (ours, unzip):
+                    if c is None:
+                        continue
+                    if c.failure:
+                        lines.append(f"| {label} | {count} | {c.name} | fails | - | - | "
+                                     f"{c.rss} |")
+                        continue
+                    ratio = self.ratio(ours, unzip) if unzip else None
+                    shown = f"{ratio:.2f}" if c.ours and ratio else ""
+                    lines.append(f"| {label} | {count} | {'**' + c.name + '**' if c.ours else c.name} "
+                                 f"| {c.median:.3f} | {count / c.median:.0f} | {shown} | "
+                                 f"{c.rss} |")
         lines += ["", "## Targets", "", "| target | measured | limit | holds |",
                   "|---|---:|---:|---|"]
         for text, value, limit in self.targets:
@@ -1005,11 +1070,25 @@ class Bench:
                 lines.append(f"- {peer} fails on {label} ({why}); the fastest peer is taken "
                              f"among the others.")
         text = "\n".join(lines) + "\n"
+        text += kept_damage_section(self.args.out)
         with open(self.args.out, "w", encoding="utf-8") as f:
             f.write(text)
         log("")
         log(text)
         log(f"written to {self.args.out}")
+
+
+def kept_damage_section(path):
+    """The section that bench/damage.py writes at the end of the results, kept as it stands
+    (with a blank line before it), or nothing."""
+    heading = "\n## Damaged archives\n"
+    try:
+        with open(path, encoding="utf-8") as f:
+            old = f.read()
+    except OSError:
+        return ""
+    at = old.find(heading)
+    return "" if at < 0 else old[at:]
 
 
 def main():
@@ -1042,6 +1121,7 @@ def main():
     bench.bench_creation()
     bench.bench_implode()
     bench.bench_per_file()
+    bench.bench_scale()
     bench.report()
     shutil.rmtree(bench.scratch, ignore_errors=True)
     log(f"benchmark took {time.time() - started:.0f} s")

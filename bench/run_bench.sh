@@ -14,7 +14,7 @@
 #   ../shared/corpus; without it they are left out), --core N (the CPU every
 #   contender is pinned to; default the idlest one at the start), --only
 #   GROUP,... (shrunk, imploded, reduced, stored, create, implode, linearity,
-#   perfile)
+#   perfile, scale)
 #
 # The inputs are made from this machine's /usr/share/doc, /usr/include and
 # /usr/lib in a scratch folder under /tmp, which is removed at the end. One

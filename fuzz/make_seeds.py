@@ -427,6 +427,50 @@ def walk_seeds():
                        extra=b"\x00" * 20) + hello)
 
 
+def salvaged(data, mode):
+    """The archive padded with Ctrl-Z bytes to a size that the walk target walks with
+    --salvage, in mode 0 (extract), 1 (--dirs), 2 (--list) or 3 (--test)."""
+    while len(data) % 8 != 4 + mode:
+        data += b"\x1a"
+    return data
+
+
+def salvage_seeds():
+    hello = b"Hello, world!\r\n"
+    three = [(b"ONE.TXT", 0, 0, hello, hello), (b"TWO.TXT", 1, 0, shrink(hello), hello),
+             (b"THREE.TXT", 0, 0, hello, hello)]
+    whole = archive(three)
+    second = len(local_header(b"ONE.TXT", 0, 0, 0, 0, 0)) + len(hello)
+    garbled = whole[:second] + b"XX" + whole[second + 2:]
+    write("walk", "salvage_garbled_header", salvaged(garbled, 0))
+    write("walk", "salvage_garbled_header_test", salvaged(garbled, 3))
+    body = archive(three, central=False)
+    write("walk", "salvage_inserted_bytes",
+          salvaged(body[:second] + b"+++NOISE+++" + body[second:], 0))
+    write("walk", "salvage_lost_bytes", salvaged(body[:second + 8] + body[second + 11:], 2))
+    inner = archive([(b"IN1.TXT", 0, 0, hello, hello), (b"IN2.TXT", 0, 0, hello, hello)])
+    nested = archive([(b"A.TXT", 0, 0, hello, hello), (b"INNER.ZIP", 0, 0, inner, inner),
+                      (b"Z.TXT", 0, 0, hello, hello)])
+    inner_at = len(local_header(b"A.TXT", 0, 0, 0, 0, 0)) + len(hello)
+    write("walk", "salvage_stored_archive",
+          salvaged(nested[:inner_at] + b"XX" + nested[inner_at + 2:], 1))
+    stops = BitWriter()
+    stops.put(65, 9)
+    for width in range(9, 14):
+        stops.put(256, width)
+        stops.put(1, width)
+    stops.put(9000, 14)
+    write("walk", "salvage_decoder_stops",
+          salvaged(archive([(b"A.TXT", 0, 0, hello, hello),
+                            (b"BAD.TXT", 1, 0, stops.bytes(), hello),
+                            (b"Z.TXT", 0, 0, hello, hello)]), 0))
+    write("walk", "salvage_advert_before",
+          salvaged(b"Downloaded from THE DARK CASTLE BBS\r\n" + body, 0))
+    write("walk", "salvage_size_past_the_end",
+          salvaged(whole[:second + 18] + b"\xf0\xff\xff\x7f" + whole[second + 22:], 0))
+    write("walk", "salvage_nothing", salvaged(b"JUNK" * 20, 0))
+
+
 def differential_seeds():
     """The decoders' seeds again, in the differential target's layout: a byte that picks the
     method (0 shrunk, 1-4 reduced with factor 1-4, 5 imploded, flags in bits 3 and 4), the
@@ -483,13 +527,42 @@ def roundtrip_implode_seeds():
     write("roundtrip_implode", "noise_repeated_4k_optimal", bytes([0x0E]) + varied(3000))
 
 
+# ---- The check of a new archive: the kind of data, the file's size, the data.
+
+def check_input(kind, size, stream):
+    assert size < 1 << 14  # the target takes the low 14 bits
+    return bytes([kind]) + struct.pack("<H", size) + stream
+
+
+def zekpak_check_seeds():
+    write("zekpak_check", "shrunk_text", check_input(0, len(TEXT), shrink(TEXT)))
+    write("zekpak_check", "shrunk_kwkwk",
+          check_input(0, 41 * 42 // 2, codes([(65, 9)] + [(257 + i, 9) for i in range(40)])))
+    write("zekpak_check", "shrunk_partial_clear",
+          check_input(0, 10, codes([(65, 9), (66, 9), (257, 9), (67, 9), (256, 9), (2, 9),
+                                    (68, 9), (258, 9), (257, 9)])))
+    write("zekpak_check", "shrunk_truncated", check_input(0, len(TEXT), shrink(TEXT)[:37]))
+    for kind, flags in ((1, 0), (2, 6)):
+        for skewed in (False, True):
+            name = f"imploded_flags{flags}_{'skewed' if skewed else 'uniform'}"
+            write("zekpak_check", name,
+                  check_input(kind, len(TEXT), imploded_entry(TEXT, flags, skewed)))
+    write("zekpak_check", "imploded_truncated",
+          check_input(2, len(TEXT), imploded_entry(TEXT, 6, True)[:300]))
+    write("zekpak_check", "round_trip_text", check_input(3, 0, TEXT * 4))
+    write("zekpak_check", "round_trip_run", check_input(3, 0, b"r" * 20000 + TEXT))
+    write("zekpak_check", "round_trip_empty", check_input(3, 0, b""))
+
+
 def main():
     unshrink_seeds()
     unreduce_seeds()
     unimplode_seeds()
     walk_seeds()
+    salvage_seeds()
     differential_seeds()
     roundtrip_implode_seeds()
+    zekpak_check_seeds()
 
 
 if __name__ == "__main__":

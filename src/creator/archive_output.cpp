@@ -7,7 +7,7 @@
 #include "creator/creator_settings.h"
 #include "creator/stops.h"
 #include "platform/diagnostics.h"
-#include "shared/dos_result.h"
+#include "platform/dos_error.h"
 #include "shared/filename.h"
 
 ArchiveOutput archiveOutput;
@@ -35,11 +35,14 @@ void FreeCreatorBuffers() {
 }
 
 void CreateArchiveFile() {
-    uint16_t result =
-        CreateReplacement(creatorSettings.archiveName.View(), archiveOutput.archiveFile);
+    CreateArchiveFile(creatorSettings.archiveName);
+}
+
+void CreateArchiveFile(const std::string& archiveName) {
+    uint16_t result = CreateReplacement(ArchivePathOf(archiveName), archiveOutput.archiveFile);
     if (result != 0) {
-        WriteDiagnostic("zekpak: cannot create the archive " +
-                        std::string(creatorSettings.archiveName.View()));
+        WriteDiagnostic("zekpak: cannot create the archive " + UpperText(archiveName) + ": " +
+                        std::string(FileFailureReason()));
         HaltWithError(Text255("Cannot open output file\r\n           Return Code was ") +
                       NumberText(result, 0).View());
     }

@@ -12,8 +12,8 @@
 #include "creator/voravi.h"
 #include "creator/voravi_dictionary.h"
 #include "platform/console.h"
+#include "platform/dos_error.h"
 #include "shared/crc32.h"
-#include "shared/dos_result.h"
 #include "shared/filename.h"
 
 SourceReader sourceReader;
@@ -421,7 +421,7 @@ uint8_t EntryCompressionFigure() {
                                static_cast<int32_t>(header.compressedSize));
 }
 
-void WriteCentralDirectory() {
+void WriteCentralDirectory(std::string_view comment) {
     LocalFileHeader& header = entryWriter.entryHeader;
     uint16_t centralCount = 0;
     int32_t centralStart = ArchivePosition();
@@ -461,7 +461,12 @@ void WriteCentralDirectory() {
     end.entriesTotal = centralCount;
     end.centralDirSize = static_cast<uint32_t>(centralEnd - centralStart);
     end.centralDirOffset = static_cast<uint32_t>(centralStart);
+    end.commentLength = static_cast<uint16_t>(comment.size());
     std::array<uint8_t, endOfCentralDirSize> bytes{};
     EncodeEndOfCentralDir(end, bytes.data());
     WriteArchiveBlock(bytes.data(), endOfCentralDirSize);
+    if (!comment.empty()) {
+        WriteArchiveBlock(reinterpret_cast<const uint8_t*>(comment.data()),
+                          static_cast<uint16_t>(comment.size()));
+    }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "creator/file_list.h"
 #include "platform/dos_files.h"
@@ -62,5 +63,6 @@ int32_t CountShrunkInput(int32_t ceiling);
 uint8_t CompressionFigureOf(int32_t uncompressedSize, int32_t compressedSize);
 uint8_t EntryCompressionFigure();  // of entryHeader, after FinishEntry
 // Appends one central header per local header that lies before the archive's end, then
-// the end record. What is read back is checked, never trusted.
-void WriteCentralDirectory();
+// the end record and the archive's comment (at most 65 535 bytes; none by default). What is
+// read back is checked, never trusted.
+void WriteCentralDirectory(std::string_view comment = {});

@@ -10,6 +10,7 @@
 struct CreatorStatus {
     bool fileSkipped = false;  // a listed file could not be opened: the archive lacks it
     bool nameShared = false;   // a later find took the name of another file, which is left out
+    bool fileLeftOut = false;  // a file fits no archive: its name too long, or its size
 };
 extern CreatorStatus creatorStatus;
 
@@ -17,7 +18,7 @@ extern CreatorStatus creatorStatus;
 // line), "   Program halted", two blank lines; exit code 128, nothing released.
 [[noreturn]] void HaltWithError(const Text255& message);
 // Ends the program for a failed file operation: DOS's error number becomes the exit code
-// (101 for a write that placed fewer bytes than given), after a line that names it.
+// (dosDiskFull, 101, for a write that placed fewer bytes than given), after a line that names it.
 [[noreturn]] void StopOnFileError(uint16_t result);
 inline void CheckFileResult(uint16_t result) {
     if (result != 0) {

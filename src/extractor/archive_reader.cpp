@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "extractor/extractor_settings.h"
 #include "extractor/stops.h"
+#include "platform/code_page.h"
 #include "platform/diagnostics.h"
 #include "platform/program_end.h"
 #include "shared/archive_records.h"
+#include "shared/filename.h"
 
 ArchiveReader archiveReader;
 CurrentEntry currentEntry;
@@ -18,22 +21,26 @@ namespace {
 
 [[noreturn]] void DamagedHeader() {
     FatalError(Text255("Missing or invalid local file header in ") +
-               extractorSettings.archiveName.View());
+               UpperText(extractorSettings.archiveName));
 }
 
 }  // namespace
 
 void OpenArchive() {
-    uint16_t result =
-        OpenFile(extractorSettings.archiveName.View(), openReadDenyNone, archiveReader.archiveFile);
+    const std::string& name = extractorSettings.archiveName;
+    uint16_t result = OpenFile(name, openReadDenyNone, archiveReader.archiveFile);
     if (!ReportFileResult(result)) {
-        WriteDiagnostic("unzek: cannot open the archive " +
-                        std::string(extractorSettings.archiveName.View()));
+        std::string line = "unzek: cannot open the archive " + UpperText(name);
+        if (FailedForSize()) {
+            line += ": " + std::string(FileFailureReason());
+        }
+        WriteDiagnostic(line);
         ExitProgram(result);
     }
     archiveReader.archiveAtEnd = false;
     archiveReader.atArchiveStart = true;
     archiveReader.canSeek = CanSeek(archiveReader.archiveFile);
+    archiveReader.nextFillOffset = 0;
     FillInputBuffer();
 }
 
@@ -53,6 +60,37 @@ void FillInputBuffer() {
         reader.archiveAtEnd = true;
     }
     reader.inputPos = 1;
+    reader.bufferOffset = reader.nextFillOffset;
+    reader.nextFillOffset += count;
+}
+
+uint16_t BufferAhead(uint16_t count) {
+    ArchiveReader& reader = archiveReader;
+    uint16_t held = static_cast<uint16_t>(reader.inputCount - reader.inputPos + 1);
+    if (held >= count || reader.archiveAtEnd) {
+        return std::min(held, count);
+    }
+    std::memmove(reader.inputBuffer, reader.inputBuffer + reader.inputPos - 1, held);
+    reader.bufferOffset += reader.inputPos - 1;
+    reader.inputPos = 1;
+    reader.inputCount = held;
+    while (reader.inputCount < count) {
+        uint16_t got = 0;
+        uint16_t result = ReadFile(reader.archiveFile, reader.inputBuffer + reader.inputCount,
+                                   static_cast<uint16_t>(8192 - reader.inputCount), got);
+        if (result != 0) {
+            ExitProgram(result);
+        }
+        if (got == 0) {
+            // The end: flagged only once nothing is held, as a fill flags it, so that every
+            // byte held is still delivered.
+            reader.archiveAtEnd = reader.inputCount == 0;
+            break;
+        }
+        reader.inputCount = static_cast<uint16_t>(reader.inputCount + got);
+        reader.nextFillOffset += got;
+    }
+    return std::min(reader.inputCount, count);
 }
 
 void ReadArchiveBytes(uint8_t* destination, uint16_t count) {
@@ -99,6 +137,7 @@ void SkipForward(int32_t count) {
     if (!ReportFileResult(result)) {
         ExitProgram(result);
     }
+    reader.nextFillOffset = target;
     FillInputBuffer();
 }
 
@@ -119,6 +158,7 @@ void SeekArchive(int32_t offset) {
         ExitProgram(result);
     }
     reader.archiveAtEnd = false;
+    reader.nextFillOffset = offset;
     FillInputBuffer();
 }
 
@@ -171,7 +211,15 @@ bool ReadLocalHeader() {
     }
     uint8_t text[255];
     ReadArchiveBytes(text, entry.nameLength);
-    entry.entryName = Text255(std::string_view(reinterpret_cast<char*>(text), entry.nameLength));
+    std::string_view name(reinterpret_cast<char*>(text), entry.nameLength);
+    // A name that a later writer marked as UTF-8 is taken in the code page, as a DOS program
+    // would have been given it, so that it comes back as those characters; one with a
+    // character the code page lacks stays as its bytes.
+    std::string inCodePage;
+    if ((entry.flags & flagUtf8Name) != 0 && Utf8ToCodePage(name, inCodePage)) {
+        name = inCodePage;
+    }
+    entry.entryName = Text255(name);
     if (entry.extraLength > 255) {
         FatalError("Extra field of compressed file exceeds 255 characters!");
     }

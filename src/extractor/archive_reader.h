@@ -17,6 +17,8 @@ struct ArchiveReader {
     bool atArchiveStart = false;     // the next header read is the archive's first
     bool canSeek = true;             // false for a pipe: skips read and discard instead
     bool signatureTaken = false;     // the next local header's signature was read already
+    int64_t bufferOffset = 0;        // the archive offset of inputBuffer's first byte
+    int64_t nextFillOffset = 0;      // the archive offset that the next fill reads from
 };
 extern ArchiveReader archiveReader;
 
@@ -29,10 +31,11 @@ struct CurrentEntry {
     uint16_t modDate = 0;  // DOS packed
     uint32_t crc32 = 0;
     int32_t compressedSize = 0;    // never negative: a header that says so is refused
-    int32_t uncompressedSize = 0;  // compared as a signed count
+    int32_t uncompressedSize = 0;  // the header's 32 bits, compared as an unsigned size
     uint16_t nameLength = 0;
     uint16_t extraLength = 0;
-    Text255 entryName;   // as stored: no change of case, "/" not translated
+    // As stored: no change of case, "/" not translated; a name marked UTF-8 in the code page.
+    Text255 entryName;
     Text255 extraField;  // kept, never used
 };
 extern CurrentEntry currentEntry;
@@ -67,6 +70,15 @@ void SkipForward(int32_t count);
 // The archive offset of the next undelivered byte. A failed position query ends the
 // program with DOS's code.
 int32_t ArchiveReadPosition();
+// The same as the reader keeps it: no query of the file, and on a pipe too.
+inline int64_t ReaderOffset() {
+    return archiveReader.bufferOffset + archiveReader.inputPos - 1;
+}
+// Makes up to `count` (at most 8192) undelivered bytes stand in the buffer from inputPos on,
+// by moving those it holds to its front and reading behind them; returns how many stand
+// there, fewer than `count` only where the archive ends. A failed read ends the program with
+// DOS's code. Nothing is delivered.
+uint16_t BufferAhead(uint16_t count);
 // Moves the read position back or forth to `offset`, by one seek and one fill. A failed
 // seek ends the program with DOS's code.
 void SeekArchive(int32_t offset);

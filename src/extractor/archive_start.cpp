@@ -2,6 +2,7 @@
 #include "extractor/archive_start.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "extractor/archive_reader.h"
@@ -10,20 +11,12 @@
 
 namespace {
 
-// `count` bytes at `offset` of the archive, read past the reader; false when they are not
-// all there or a read fails (the walk then meets the failure again if it matters).
-bool ReadAt(int32_t offset, uint8_t* bytes, uint16_t count) {
-    FileHandle file = archiveReader.archiveFile;
-    uint16_t got = 0;
-    return offset >= 0 && SeekFile(file, offset) == 0 && ReadFile(file, bytes, count, got) == 0 &&
-           got == count;
-}
-
 // A local header that the walk could take: a name of 1 to 255 bytes, an extra field it can
 // hold, and a size that is not negative.
 bool PlausibleLocalHeader(int32_t offset) {
     uint8_t bytes[localHeaderSize];
-    if (!ReadAt(offset, bytes, localHeaderSize) || !SignatureIs(bytes, localHeaderSignature)) {
+    if (!ReadArchiveAt(offset, bytes, localHeaderSize) ||
+        !SignatureIs(bytes, localHeaderSignature)) {
         return false;
     }
     LocalFileHeader header;
@@ -32,53 +25,23 @@ bool PlausibleLocalHeader(int32_t offset) {
            header.nameLength <= 255 && header.extraLength <= 255;
 }
 
-// The first local header by the end record and the first central header, or -1. A program
-// put before the archive without its offsets corrected shifts everything by its length: the
-// distance between where the central directory stands and where the end record says it
-// stands.
+// The first local header by the end record and the first central header, or -1.
 int32_t StartByCentralDirectory() {
-    int32_t size = 0;
-    if (GetFileSize(archiveReader.archiveFile, size) != 0 || size < endOfCentralDirSize) {
+    CentralDirectoryPlace place;
+    uint8_t central[centralHeaderSize];
+    if (!FindCentralDirectory(place) || place.entriesTotal == 0 ||
+        !ReadArchiveAt(place.centralAt, central, centralHeaderSize) ||
+        !SignatureIs(central, centralHeaderSignature)) {
         return -1;
     }
-    // The end record ends the file, less a comment of at most 65535 bytes.
-    int32_t tailStart = std::max<int32_t>(0, size - (endOfCentralDirSize + 65535));
-    std::vector<uint8_t> tail(static_cast<size_t>(size - tailStart));
-    for (size_t done = 0; done < tail.size();) {
-        uint16_t want = static_cast<uint16_t>(std::min<size_t>(tail.size() - done, 32768));
-        if (!ReadAt(tailStart + static_cast<int32_t>(done), tail.data() + done, want)) {
-            return -1;
+    CentralFileHeader first;
+    DecodeCentralHeader(central, first);
+    int64_t stated = first.localHeaderOffset;
+    for (int64_t candidate : {stated + place.shift, stated}) {
+        if (candidate >= 0 && candidate < place.centralAt &&
+            PlausibleLocalHeader(static_cast<int32_t>(candidate))) {
+            return static_cast<int32_t>(candidate);
         }
-        done += want;
-    }
-    for (size_t at = tail.size() - endOfCentralDirSize + 1; at-- > 0;) {
-        if (!SignatureIs(tail.data() + at, endOfCentralDirSignature)) {
-            continue;
-        }
-        EndOfCentralDir end;
-        DecodeEndOfCentralDir(tail.data() + at, end);
-        if (at + endOfCentralDirSize + end.commentLength > tail.size()) {
-            continue;
-        }
-        int64_t endPos = tailStart + static_cast<int64_t>(at);
-        int64_t centralStart = endPos - end.centralDirSize;
-        int64_t shift = centralStart - end.centralDirOffset;
-        uint8_t bytes[centralHeaderSize];
-        if (centralStart < 0 || end.entriesTotal == 0 ||
-            !ReadAt(static_cast<int32_t>(centralStart), bytes, centralHeaderSize) ||
-            !SignatureIs(bytes, centralHeaderSignature)) {
-            return -1;
-        }
-        CentralFileHeader central;
-        DecodeCentralHeader(bytes, central);
-        int64_t stated = central.localHeaderOffset;
-        for (int64_t candidate : {stated + shift, stated}) {
-            if (candidate >= 0 && candidate < centralStart &&
-                PlausibleLocalHeader(static_cast<int32_t>(candidate))) {
-                return static_cast<int32_t>(candidate);
-            }
-        }
-        return -1;
     }
     return -1;
 }
@@ -121,6 +84,73 @@ bool StartByScan() {
 }
 
 }  // namespace
+
+bool ReadArchiveAt(int64_t offset, uint8_t* bytes, uint16_t count) {
+    FileHandle file = archiveReader.archiveFile;
+    uint16_t got = 0;
+    return offset >= 0 && offset <= INT32_MAX &&
+           SeekFile(file, static_cast<int32_t>(offset)) == 0 &&
+           ReadFile(file, bytes, count, got) == 0 && got == count;
+}
+
+bool FindCentralDirectory(CentralDirectoryPlace& place) {
+    int32_t size = 0;
+    if (GetFileSize(archiveReader.archiveFile, size) != 0 || size < endOfCentralDirSize) {
+        return false;
+    }
+    // The end record ends the file, less a comment of at most 65535 bytes.
+    int32_t tailStart = std::max<int32_t>(0, size - (endOfCentralDirSize + 65535));
+    std::vector<uint8_t> tail(static_cast<size_t>(size - tailStart));
+    for (size_t done = 0; done < tail.size();) {
+        uint16_t want = static_cast<uint16_t>(std::min<size_t>(tail.size() - done, 32768));
+        if (!ReadArchiveAt(tailStart + static_cast<int32_t>(done), tail.data() + done, want)) {
+            return false;
+        }
+        done += want;
+    }
+    for (size_t at = tail.size() - endOfCentralDirSize + 1; at-- > 0;) {
+        if (!SignatureIs(tail.data() + at, endOfCentralDirSignature)) {
+            continue;
+        }
+        EndOfCentralDir end;
+        DecodeEndOfCentralDir(tail.data() + at, end);
+        if (at + endOfCentralDirSize + end.commentLength > tail.size()) {
+            continue;
+        }
+        int64_t endAt = tailStart + static_cast<int64_t>(at);
+        int64_t centralAt = endAt - int64_t{end.centralDirSize};
+        if (centralAt < 0) {
+            return false;
+        }
+        place.endAt = static_cast<int32_t>(endAt);
+        place.centralAt = static_cast<int32_t>(centralAt);
+        // A program put before the archive without its offsets corrected shifts everything by
+        // its length: the distance between where the central directory stands and where the
+        // end record says it stands.
+        place.shift = centralAt - int64_t{end.centralDirOffset};
+        place.entriesTotal = end.entriesTotal;
+        return true;
+    }
+    return false;
+}
+
+std::string ReadArchiveComment() {
+    CentralDirectoryPlace place;
+    uint8_t record[endOfCentralDirSize];
+    if (!archiveReader.canSeek || !FindCentralDirectory(place) ||
+        !ReadArchiveAt(place.endAt, record, endOfCentralDirSize)) {
+        return {};
+    }
+    EndOfCentralDir end;
+    DecodeEndOfCentralDir(record, end);
+    std::string comment(end.commentLength, '\0');
+    // FindCentralDirectory took only a record whose comment fits in the file.
+    if (!ReadArchiveAt(place.endAt + int64_t{endOfCentralDirSize},
+                       reinterpret_cast<uint8_t*>(comment.data()), end.commentLength)) {
+        return {};
+    }
+    return comment;
+}
 
 void FindArchiveStart() {
     const ArchiveReader& reader = archiveReader;

@@ -5,12 +5,14 @@
 
 #include "extractor/archive_listing.h"
 #include "extractor/archive_reader.h"
+#include "extractor/archive_salvage.h"
 #include "extractor/archive_start.h"
 #include "extractor/extract_entry.h"
 #include "extractor/extractor_settings.h"
 #include "extractor/stops.h"
 #include "platform/diagnostics.h"
 #include "platform/dos_search.h"
+#include "platform/program_end.h"
 #include "shared/filename.h"
 
 namespace {
@@ -46,8 +48,8 @@ void NameUnusedFileSpecs() {
             continue;
         }
         std::string spec(settings.fileSpecs[i].View());
-        std::string line = "unzek: " + spec + ": no entry of " +
-                           std::string(settings.archiveName.View()) + " matches it";
+        std::string line =
+            "unzek: " + spec + ": no entry of " + UpperText(settings.archiveName) + " matches it";
         SearchRec search;
         if (spec.find_first_of("*?") == std::string::npos &&
             FindFirst(spec, attrDirectory | attrHidden | attrSystem | attrReadOnly, search) != 0) {
@@ -57,18 +59,17 @@ void NameUnusedFileSpecs() {
     }
 }
 
-}  // namespace
+bool ReadNextHeader() {
+    return extractorSettings.salvage ? ReadSalvagedHeader() : ReadLocalHeader();
+}
 
-void WalkArchive() {
+// Each entry in turn, from the read position to the end of the entries.
+void TakeEntries() {
     const ExtractorSettings& settings = extractorSettings;
-    OpenArchive();
-    FindArchiveStart();
-    if (settings.mode == ExtractorMode::list) {
-        BeginListing();
-    }
-    while (ReadLocalHeader()) {
+    while (ReadNextHeader()) {
         if (!Selected()) {
             SkipForward(currentEntry.compressedSize);
+            NoteEntryCheck(EntryCheck::unchecked);
             continue;
         }
         switch (settings.mode) {
@@ -76,23 +77,70 @@ void WalkArchive() {
                 ProcessSelectedEntry();
                 break;
             case ExtractorMode::list:
+                entryVerdict = {};
                 ListSelectedEntry();
                 break;
             case ExtractorMode::test:
                 TestSelectedEntry();
                 break;
         }
+        const EntryVerdict& verdict = entryVerdict;
+        NoteEntryCheck(!verdict.decoded ? EntryCheck::unchecked
+                       : verdict.intact ? EntryCheck::intact
+                                        : EntryCheck::damaged,
+                       verdict.unread);
+    }
+}
+
+void EndWalk() {
+    const ExtractorSettings& settings = extractorSettings;
+    std::string comment;
+    if (settings.mode == ExtractorMode::list) {
+        comment = ReadArchiveComment();
     }
     CloseArchive();
     if (settings.mode == ExtractorMode::list) {
         EndListing();
+        ListComment(comment);
     } else if (settings.mode == ExtractorMode::test) {
         EndTest();
     }
     NameUnusedFileSpecs();
 }
 
+// A salvage goes on after a decoder stopped on an entry's corrupt data: the entry ends
+// there, the walk takes the rest, and the program ends as a walk that returned would. The
+// stopped decoder's frames stay below on the stack; nothing returns to them.
+[[noreturn]] void CarryOnAfterStop() {
+    EndStoppedEntry();
+    NoteEntryCheck(EntryCheck::damaged);
+    TakeEntries();
+    EndWalk();
+    ExitProgram(ExitCodeOfWalk());
+}
+
+}  // namespace
+
+void WalkArchive() {
+    const ExtractorSettings& settings = extractorSettings;
+    OpenArchive();
+    if (settings.salvage) {
+        StartSalvage();
+        extractorStatus.carryOnAfterStop = CarryOnAfterStop;
+    } else {
+        FindArchiveStart();
+    }
+    if (settings.mode == ExtractorMode::list) {
+        BeginListing();
+    }
+    TakeEntries();
+    EndWalk();
+}
+
 int ExitCodeOfWalk() {
+    if (!archiveSalvage.passed.empty()) {
+        return 2;
+    }
     if (extractorStatus.entryFailed) {
         return 1;
     }

@@ -14,17 +14,14 @@
 #include "platform/console.h"
 #include "platform/diagnostics.h"
 #include "platform/dos_files.h"
-#include "platform/dos_search.h"
 #include "platform/keyboard.h"
 #include "shared/archive_records.h"
+#include "shared/filename.h"
 
 TestSummary testSummary;
+EntryVerdict entryVerdict;
 
 namespace {
-
-// Every attribute bit: hidden and system files, folders and volume labels are found as well
-// as normal files.
-constexpr uint8_t anyAttribute = 0x3F;
 
 void SkipEntryData() {
     SkipForward(currentEntry.compressedSize);
@@ -40,7 +37,7 @@ void CouldNotOpen(std::string_view path) {
 
 void BeginExtractingLine() {
     WriteConsole("Extracting: ");
-    WriteConsoleName(entryCounters.entryPath.View());
+    WriteConsoleName(entryCounters.entryPath);
     WriteConsole(" ...    ");
 }
 
@@ -75,7 +72,7 @@ void SkipUndecodable(std::string_view why) {
 
 bool AskOverwrite() {
     WriteConsole("WARNING: ");
-    WriteConsoleName(entryCounters.entryPath.View());
+    WriteConsoleName(entryCounters.entryPath);
     WriteConsole(" already exists.  Overwrite (Y/N)? ");
     uint8_t key = ReadKey();
     char shown = KeyShown(key);
@@ -110,22 +107,24 @@ void ExtractWith(const MethodRow& method, std::string_view path) {
     CloseOutputFile();
 }
 
-void CheckCrc() {
+// Whether the CRC-32 matches; a warning when it does not.
+bool CheckCrc() {
     const CurrentEntry& entry = currentEntry;
     OutputWriter& writer = outputWriter;
     FoldOutputCrc();
     writer.runningCrc = ~writer.runningCrc;
     if (writer.runningCrc == entry.crc32) {
-        return;
+        return true;
     }
     WriteConsole("\r\nWARNING: File ");
-    WriteConsoleName(entryCounters.entryPath.View());
+    WriteConsoleName(entryCounters.entryPath);
     WriteConsole(" fails CRC check!\r\n   Stored CRC = ");
     WriteConsole(HexText(entry.crc32).View());
     WriteConsole("   Calculated CRC = ");
     WriteConsole(HexText(writer.runningCrc).View());
     WriteConsole("\r\n");
     extractorStatus.entryFailed = true;
+    return false;
 }
 
 // An entry whose data ended before it did is not intact, whatever its CRC-32 says.
@@ -136,20 +135,29 @@ std::string WhyNotIntact() {
     if (entryCounters.dataCutShort) {
         return "not intact: the archive ends inside its compressed data";
     }
-    if (outputWriter.outputCount < entry.uncompressedSize) {
-        return "not intact: its data end after " + std::to_string(outputWriter.outputCount) +
-               " of its " + std::to_string(entry.uncompressedSize) + " bytes";
+    // Sizes are unsigned 32-bit: a size of 2 GiB or more is no negative count to pass.
+    auto written = static_cast<uint32_t>(outputWriter.outputCount);
+    auto size = static_cast<uint32_t>(entry.uncompressedSize);
+    if (written < size) {
+        return "not intact: its data end after " + std::to_string(written) + " of its " +
+               std::to_string(size) + " bytes";
     }
     return {};
 }
 
-void CheckEntryComplete() {
+// Whether the data held the whole entry; a line on standard error when they did not.
+bool CheckEntryComplete() {
     std::string why = WhyNotIntact();
-    if (!why.empty()) {
-        WriteDiagnostic("unzek: " + std::string(entryCounters.entryPath.View()) + ": " + why);
-        extractorStatus.entryFailed = true;
+    if (why.empty()) {
+        return true;
     }
+    WriteDiagnostic("unzek: " + entryCounters.entryPath + ": " + why);
+    extractorStatus.entryFailed = true;
+    return false;
 }
+
+// Why an entry whose decoder stopped on its data is not intact.
+constexpr std::string_view stoppedOnDamage = "not intact: its compressed data are damaged";
 
 // The end of a test's line: four columns back, over the blanks or the last figure.
 void EndTestLine(std::string_view outcome, bool intact) {
@@ -179,7 +187,10 @@ void TestWith(const MethodRow& method) {
     ResetOutput();
     StartEntryData();
     RestartBitStream();
+    extractorStatus.stopEndsEntry = true;
     method.decode();
+    extractorStatus.stopEndsEntry = false;
+    entryVerdict.unread = entryCounters.remainingCompressed;
     method.freeTables();
     FlushOutputBuffer();
     writer.discard = false;
@@ -189,6 +200,7 @@ void TestWith(const MethodRow& method) {
     }
     const CurrentEntry& entry = currentEntry;
     uint32_t crc = ~writer.runningCrc;
+    entryVerdict.decoded = true;
     if (crc != entry.crc32) {
         EndTestLine("fails CRC check!   Stored CRC = " + std::string(HexText(entry.crc32).View()) +
                         "   Calculated CRC = " + std::string(HexText(crc).View()),
@@ -197,6 +209,7 @@ void TestWith(const MethodRow& method) {
         EndTestLine(why, false);
     } else {
         EndTestLine("OK", true);
+        entryVerdict.intact = true;
     }
 }
 
@@ -206,7 +219,7 @@ void TestWith(const MethodRow& method) {
 // then passed over as made).
 bool MakeEntryFolders(const std::string& path) {
     std::string_view name = currentEntry.entryName.View();
-    std::string_view outputPath = extractorSettings.outputPath.View();
+    std::string_view outputPath = extractorSettings.outputPath;
     for (size_t i = 1; i < name.size(); ++i) {
         if (name[i] != '\\' && name[i] != '/') {
             continue;
@@ -229,8 +242,9 @@ bool MakeEntryFolders(const std::string& path) {
 
 void TestSelectedEntry() {
     const CurrentEntry& entry = currentEntry;
+    entryVerdict = {};
     ++testSummary.tested;
-    entryCounters.entryPath = entry.entryName;
+    entryCounters.entryPath = entry.entryName.View();
     WriteConsole("Testing: ");
     WriteConsoleName(entry.entryName.View());
     WriteConsole(" ...    ");
@@ -250,7 +264,7 @@ void TestSelectedEntry() {
 
 void EndTest() {
     const TestSummary& summary = testSummary;
-    std::string archive(extractorSettings.archiveName.View());
+    std::string archive = UpperText(extractorSettings.archiveName);
     std::string entries =
         std::to_string(summary.tested) + (summary.tested == 1 ? " entry" : " entries");
     if (summary.failed == 0) {
@@ -268,21 +282,20 @@ void EndTest() {
 
 void ProcessSelectedEntry() {
     const CurrentEntry& entry = currentEntry;
-    std::string path(extractorSettings.outputPath.View());
+    entryVerdict = {};
+    std::string path = extractorSettings.outputPath;
     path += entry.entryName.View();
-    if (LeavesOutputPath(entry.entryName) || path.size() > 255) {
+    if (LeavesOutputPath(entry.entryName)) {
         CouldNotOpen(path);
         return;
     }
-    entryCounters.entryPath = Text255(path);
+    entryCounters.entryPath = path;
     if (extractorSettings.makeFolders && !MakeEntryFolders(path)) {
         return;
     }
-    SearchRec search;
-    // A link of that name, dangling or not, is an existing file too: the directory search
-    // does not report a dangling one, and none is ever written through.
-    bool exists = FindFirst(path, anyAttribute, search) == 0 || IsLink(path);
-    if (exists && !AskOverwrite()) {
+    // Anything under the name is an existing file: a link (dangling or not), a FIFO, a
+    // device. None is opened, neither by this look nor by the create after a "y".
+    if (EntryExists(path) && !AskOverwrite()) {
         SkipEntryData();
         return;
     }
@@ -298,8 +311,16 @@ void ProcessSelectedEntry() {
     ExtractWith(*method, path);
 }
 
+// The entry is written under a temporary name in its folder and takes its own name when it
+// ends, whatever the verdict; an end by a signal removes it, so that a file it replaces stays
+// whole until then. Any other end of the program keeps what was written, as a file written in
+// place would.
 bool CreateOutputFile() {
-    if (!ReportFileResult(CreateFile(entryCounters.entryPath.View(), outputWriter.outputFile))) {
+    uint16_t result = CreateReplacement(entryCounters.entryPath, outputWriter.outputFile,
+                                        UnfinishedReplacement::kept);
+    if (!ReportFileResult(result)) {
+        WriteDiagnostic("unzek: cannot create " + entryCounters.entryPath + ": " +
+                        std::string(FileFailureReason()));
         return false;
     }
     ResetOutput();
@@ -309,16 +330,39 @@ bool CreateOutputFile() {
 void ExtractEntry(const MethodRow& method) {
     StartEntryData();
     RestartBitStream();
+    extractorStatus.stopEndsEntry = true;
     method.decode();
-    CheckCrc();
-    CheckEntryComplete();
+    extractorStatus.stopEndsEntry = false;
+    int32_t unread = entryCounters.remainingCompressed;
+    bool crcMatches = CheckCrc();
+    bool complete = CheckEntryComplete();
+    entryVerdict = {true, crcMatches && complete, unread};
+}
+
+void EndStoppedEntry() {
+    if (const MethodRow* method = FindMethod(currentEntry.method)) {
+        method->freeTables();
+    }
+    entryVerdict = {true, false, 0};
+    extractorStatus.entryFailed = true;
+    if (extractorSettings.mode == ExtractorMode::test) {
+        FlushOutputBuffer();
+        outputWriter.discard = false;
+        EndTestLine(stoppedOnDamage, false);
+        return;
+    }
+    WriteDiagnostic("unzek: " + entryCounters.entryPath + ": " + std::string(stoppedOnDamage));
+    EndExtractingLine();
+    CloseOutputFile();
 }
 
 void CloseOutputFile() {
     OutputWriter& writer = outputWriter;
     FlushOutputBuffer();
     SetFileDateTime(writer.outputFile, currentEntry.modTime, currentEntry.modDate);
-    if (!ReportFileResult(CloseFile(writer.outputFile))) {
+    if (!ReportFileResult(CommitReplacement(writer.outputFile))) {
+        WriteDiagnostic("unzek: cannot close " + entryCounters.entryPath + ": " +
+                        std::string(FileFailureReason()));
         extractorStatus.entryFailed = true;
     }
 }

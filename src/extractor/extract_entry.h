@@ -11,6 +11,19 @@
 // it behind the entry's data.
 void ProcessSelectedEntry();
 
+// What the last selected entry came to.
+struct EntryVerdict {
+    bool decoded = false;  // its compressed data went through its method
+    bool intact = false;   // and gave the whole entry, with its CRC-32
+    int32_t unread = 0;    // of its compressed bytes, those the method did not take
+};
+extern EntryVerdict entryVerdict;
+// After a decoder stopped on the current entry's corrupt data, in a salvage: its tables are
+// given back, the entry is not intact (on standard error for an extraction, on its line for a
+// test), and its output file is closed, dated, with what was decoded. The read position stays
+// where the decoder left it.
+void EndStoppedEntry();
+
 // A test of the archive: what became of the entries tested so far.
 struct TestSummary {
     uint32_t tested = 0;

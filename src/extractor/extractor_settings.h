@@ -16,12 +16,16 @@ enum class ExtractorMode : uint8_t {
 };
 
 struct ExtractorSettings {
-    Text255 archiveName;                  // upper-cased, ".ZEK" added when it holds no "."
-    Text255 outputPath;                   // empty (the current directory) or ending in one "\"
+    // As typed, whole, with ".ZEK" added when it holds no "."; shown upper-cased.
+    std::string archiveName;
+    std::string outputPath;  // as typed, whole: empty (the current directory) or ending in one "\"
     std::array<Text255, 20> fileSpecs{};  // as typed, less a trailing "\"
     uint16_t fileSpecCount = 0;           // 1..20 once parsed
     ExtractorMode mode = ExtractorMode::extract;
     bool makeFolders = false;  // entries with folders go into them, made as needed
+    // Where the walk would stop at damage, it searches on for the next local header.
+    bool salvage = false;
+    std::string charset;  // --charset: the code page of names and the comment; empty: 437
     // No filespec was typed and the mode takes every entry, folders included, instead of
     // the "*.*" of the current folder.
     bool everyEntry = false;

@@ -1,17 +1,50 @@
 // The fatal stop and the report of file results.
 #include "extractor/stops.h"
 
+#include <string>
+
+#include "extractor/extractor_settings.h"
 #include "platform/console.h"
+#include "platform/diagnostics.h"
 #include "platform/program_end.h"
 #include "shared/dos_result.h"
+#include "shared/filename.h"
 
 ExtractorStatus extractorStatus;
+
+namespace {
+
+// In a salvage, while an entry's data are decoded, the stop ends that entry and the run goes
+// on through the carry-on, which never returns; otherwise this returns.
+void CarryOnInASalvage() {
+    ExtractorStatus& status = extractorStatus;
+    if (!status.stopEndsEntry || status.carryOnAfterStop == nullptr) {
+        return;
+    }
+    status.stopEndsEntry = false;
+    if (status.stopsCarried < carriedStopLimit) {
+        ++status.stopsCarried;
+        status.carryOnAfterStop();
+    }
+    WriteDiagnostic("unzek: " + UpperText(extractorSettings.archiveName) +
+                    ": the decoders stopped on damaged data " + std::to_string(carriedStopLimit) +
+                    " times; the run ends at this entry");
+}
+
+}  // namespace
 
 void FatalError(const Text255& message) {
     extractorStatus.stopMessage = message;
     WriteConsole("\r\n");
     WriteConsoleName(message.View());
-    WriteConsole("\r\nReturning to DOS\r\n\r\n");
+    WriteConsole("\r\n");
+    CarryOnInASalvage();
+    WriteConsole("Returning to DOS\r\n\r\n");
+    ExitProgram(128);
+}
+
+void StopOnCorruptData() {
+    CarryOnInASalvage();
     ExitProgram(128);
 }
 

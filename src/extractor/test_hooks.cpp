@@ -3,6 +3,7 @@
 
 #include "extractor/archive_listing.h"
 #include "extractor/archive_reader.h"
+#include "extractor/archive_salvage.h"
 #include "extractor/decode/bit_stream.h"
 #include "extractor/decode/entry_io.h"
 #include "extractor/decode/unimplode.h"
@@ -18,6 +19,8 @@ void ResetExtractorState() {
     fileSpecUse = {};
     archiveListing = {};
     testSummary = {};
+    entryVerdict = {};
+    archiveSalvage = {};
     extractorStatus = {};
     archiveReader = {};
     currentEntry = {};

@@ -1,6 +1,9 @@
 // The unzek program from start to end.
 #include "extractor/unzek_driver.h"
 
+#include <string>
+#include <string_view>
+
 #include "extractor/archive_reader.h"
 #include "extractor/archive_walk.h"
 #include "extractor/decode/entry_io.h"
@@ -13,18 +16,19 @@
 #include "platform/dos_machine.h"
 #include "platform/dos_search.h"
 #include "platform/program_end.h"
+#include "shared/charset_option.h"
 #include "shared/filename.h"
 #include "shared/mem_block.h"
 
 namespace {
 
-bool HoldsWildcards(const Text255& text) {
-    return text.View().find_first_of("*?") != std::string_view::npos;
+bool HoldsWildcards(std::string_view text) {
+    return text.find_first_of("*?") != std::string_view::npos;
 }
 
 // "\" or "X:\": a root keeps its backslash, since without it it would name nothing.
-bool IsRoot(const Text255& text) {
-    return text.View() == "\\" || (text.length == 3 && text[1] == ':' && text[2] == '\\');
+bool IsRoot(std::string_view text) {
+    return text == "\\" || (text.size() == 3 && text[1] == ':' && text[2] == '\\');
 }
 
 void WriteBanner() {
@@ -74,6 +78,14 @@ uint16_t ParseOptions() {
             settings.mode = ExtractorMode::test;
         } else if (option == "--dirs" || option == "-m") {
             settings.makeFolders = true;
+        } else if (option == "--salvage") {
+            settings.salvage = true;
+        } else if (option == "--charset") {
+            if (word == count) {
+                WriteDiagnostic("unzek: --charset needs a code page: 437, 850, 866, ... or raw");
+                ExitProgram(10);
+            }
+            settings.charset = HostParamStr(++word);
         } else {
             WriteDiagnostic("unzek: unknown option " + option + "; unzek --help lists them");
             ExitProgram(10);
@@ -89,11 +101,19 @@ uint16_t ParseOptions() {
         WriteConsole("  -m, --dirs     write entries into the folders their names hold,\r\n");
         WriteConsole("                 made under the output path as needed (-m, since\r\n");
         WriteConsole("                 unzip's -d names the output path)\r\n");
+        WriteConsole("      --salvage  read on past damage: the walk goes on at the next\r\n");
+        WriteConsole("                 entry found, and standard error names each stretch\r\n");
+        WriteConsole("                 of the archive passed over (exit code 2)\r\n");
+        WriteConsole("      --charset NAME\r\n");
+        WriteConsole("                 the code page of the names and the comment: 437\r\n");
+        WriteConsole("                 (the default), 850, 852, 866, ... or raw for the\r\n");
+        WriteConsole("                 bytes as they are\r\n");
         WriteConsole("  -h, --help     this text\r\n");
         WriteConsole("      --version  the version, one line\r\n");
         WriteConsole("With --list, --test or --dirs and no filespec, every entry is taken.\r\n");
         ExitProgram(0);
     }
+    TakeCodePage("unzek", settings.charset, word);
     return word;
 }
 
@@ -106,38 +126,47 @@ void ParseCommandLine(uint16_t archiveWord) {
         }
         ShowUsage();
     }
-    settings.archiveName = UpperText(Text255(ParamStr(archiveWord)));
-    if (settings.archiveName.View().find('.') == std::string_view::npos) {
-        settings.archiveName.Append(".ZEK");
+    // The archive and the output path are host paths, taken whole and as typed; only what
+    // is shown of them is upper-cased.
+    settings.archiveName = ParamStr(archiveWord);
+    if (settings.archiveName.find('.') == std::string::npos) {
+        settings.archiveName += ".ZEK";
     }
     settings.fileSpecCount = 0;
-    settings.outputPath = Text255();
+    settings.outputPath.clear();
     for (uint16_t n = static_cast<uint16_t>(archiveWord + 1); n <= count; ++n) {
-        Text255 argument(ParamStr(n));
+        std::string argument = ParamStr(n);
         bool root = IsRoot(argument);
-        if (argument.Last() == '\\' && !root) {
-            argument.DropLast();
+        if (!argument.empty() && argument.back() == '\\' && !root) {
+            argument.pop_back();
         }
         // A name with wildcards is always a filespec: as a directory it could never be
         // created into.
         bool isDirectory = false;
         if (!HoldsWildcards(argument)) {
             if (root) {
-                isDirectory = argument.length == 1 || argument[0] == GetCurrentDrive() ||
+                isDirectory = argument.size() == 1 || argument[0] == GetCurrentDrive() ||
                               argument[0] == GetCurrentDrive() - 'A' + 'a';
             } else {
                 SearchRec search;
-                isDirectory = FindFirst(argument.View(), attrDirectory, search) == 0 &&
+                isDirectory = FindFirst(argument, attrDirectory, search) == 0 &&
                               (search.found.attribute & attrDirectory) != 0;
             }
         }
         if (isDirectory) {
             settings.outputPath = argument;
-            if (settings.outputPath.Last() != '\\') {
-                settings.outputPath.Append('\\');
+            if (settings.outputPath.back() != '\\') {
+                settings.outputPath.push_back('\\');
             }
+        } else if (argument.size() > Text255().chars.size()) {
+            // A filespec is compared with names of at most 255 characters: a longer one is
+            // refused, never cut into another.
+            WriteDiagnostic("unzek: a filespec has at most 255 characters; this one has " +
+                            std::to_string(argument.size()) +
+                            ", and is no folder either: " + ParamStr(n));
+            ExitProgram(10);
         } else if (settings.fileSpecCount < settings.fileSpecs.size()) {
-            settings.fileSpecs[settings.fileSpecCount++] = argument;
+            settings.fileSpecs[settings.fileSpecCount++] = Text255(argument);
         } else {
             settings.droppedSpecs.emplace_back(ParamStr(n));
         }

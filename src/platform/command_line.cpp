@@ -3,9 +3,12 @@
 
 #include <vector>
 
+#include "platform/internal/host_paths.h"
+
 namespace {
 
 struct CommandLine {
+    std::string programName;  // the last component of argv[0], for lines on standard error
     std::vector<std::string> words;
 };
 CommandLine commandLine;
@@ -14,6 +17,11 @@ CommandLine commandLine;
 
 void SetCommandLine(int argc, const char* const* argv) {
     commandLine = {};
+    if (argc > 0 && argv[0] != nullptr) {
+        std::string_view name = argv[0];
+        size_t slash = name.rfind('/');
+        commandLine.programName = name.substr(slash == std::string_view::npos ? 0 : slash + 1);
+    }
     for (int i = 1; i < argc; ++i) {
         // The shell has split the line and taken its quotes away: each argument is a word as
         // it stands, blanks and all. Only an empty one, which no command tail could hold,
@@ -32,9 +40,24 @@ uint16_t ParamCount() {
     return static_cast<uint16_t>(commandLine.words.size());
 }
 
-std::string ParamStr(uint16_t n) {
+std::string HostParamStr(uint16_t n) {
     if (n < 1 || n > commandLine.words.size()) {
         return {};
     }
     return commandLine.words[n - 1u];
+}
+
+std::string ParamStr(uint16_t n) {
+    std::string word = HostParamStr(n);
+    std::string dos;
+    return HostPathToDos(word, dos) ? dos : word;
+}
+
+bool ParamFitsCodePage(uint16_t n) {
+    std::string dos;
+    return HostPathToDos(HostParamStr(n), dos);
+}
+
+std::string_view ProgramName() {
+    return commandLine.programName;
 }

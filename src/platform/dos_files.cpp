@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -13,8 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_paths.h"
-#include "platform/platform_internal.h"
+#include "platform/dos_error.h"
+#include "platform/internal/dos_date_time.h"
+#include "platform/internal/host_errors.h"
+#include "platform/internal/host_paths.h"
+#include "platform/internal/machine_state.h"
 
 namespace {
 
@@ -24,7 +28,10 @@ struct OpenFileSlot {
     int descriptor = -1;
     dev_t device = 0;
     ino_t inode = 0;
-    int64_t position = 0;  // kept here, so that neither a write nor a query costs a seek
+    // Where this handle's reads, writes and seeks have brought it, from 0 at the open, so that
+    // a write checks the file size limit without a seek. GetFilePosition and TruncateFile still
+    // ask the host, which refuses a handle that cannot be positioned.
+    int64_t position = 0;
 };
 
 struct OpenFiles {
@@ -32,19 +39,86 @@ struct OpenFiles {
 };
 OpenFiles openFiles;
 
-// The one replacement file not yet renamed over its target. Its path is kept as a C string,
-// so that a signal handler can remove it without allocating.
+// The one replacement file not yet committed. Its folder is held open and its name kept as a
+// C string, so that a signal handler can remove it without allocating, and so that its path
+// is never longer than the target's. A kept file for a name that nothing stood under is made
+// under that name at once, there being nothing to keep whole: it is then its own temporary
+// file, named by its whole host path, and its commit renames nothing.
 struct PendingReplacement {
     FileHandle handle = 0;  // 0: none pending
-    std::string targetPath;
+    int folder = -1;        // the target's folder, for the *at calls; -1 in place
     char temporaryName[PATH_MAX + 1] = {};
+    std::string targetName;       // the name in `folder` that the file replaces
+    std::string targetDirectory;  // that folder as the directory cache names it
+    struct stat folderBefore {};  // the folder before the temporary file came into it
+    bool targetPresent = false;   // something stood under targetName at the create
+    UnfinishedReplacement atExit = UnfinishedReplacement::removed;
     volatile sig_atomic_t armed = 0;  // temporaryName holds a file to remove
 };
 PendingReplacement pendingReplacement;
 uint32_t replacementSerial = 0;
 
-// The ending signals held back while the replacement file comes into being or is renamed, so
-// that their handler finds it either recorded whole or gone.
+// The name that EntryExists found free last, for the create that follows at once: the
+// extraction of many files into one folder then looks at each name once.
+struct NameFoundFree {
+    std::string path;      // the DOS path as given; empty: none
+    std::string hostPath;  // what it resolved to
+};
+NameFoundFree nameFoundFree;
+
+// Why the last file operation that failed did, in words for standard error.
+struct FileFailure {
+    std::string reason;
+    bool tooLarge = false;  // an open refused a file of 2 GiB or more
+};
+FileFailure fileFailure;
+
+void NoteFailure(std::string_view reason, bool tooLarge = false) {
+    fileFailure.reason = reason;
+    fileFailure.tooLarge = tooLarge;
+}
+
+void NoteHostFailure(int error) {
+    NoteFailure(std::strerror(error));
+}
+
+// The name of a replacement's temporary file: hidden, in the target's folder, unique to this
+// process, and never longer than a name may be, so that any name that can be made can be
+// replaced. A name too long for the additions keeps only its start.
+std::string TemporaryNameFor(std::string_view name, uint32_t serial) {
+    std::string suffix = "." + std::to_string(getpid()) + "-" + std::to_string(serial) + ".tmp";
+    size_t room = NAME_MAX - 1 - suffix.size();
+    return "." + std::string(name.substr(0, room)) + suffix;
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether `found` is a name that TemporaryNameFor gives `name`, in any process.
+bool IsTemporaryNameOf(std::string_view found, std::string_view name) {
+    constexpr std::string_view ending = ".tmp";
+    if (found.size() < 2 + ending.size() || found[0] != '.' || !found.ends_with(ending)) {
+        return false;
+    }
+    std::string_view rest = found.substr(1, found.size() - 1 - ending.size());
+    size_t dash = rest.rfind('-');
+    if (dash == std::string_view::npos || !AllDigits(rest.substr(dash + 1))) {
+        return false;
+    }
+    size_t dot = rest.rfind('.', dash);
+    if (dot == std::string_view::npos || !AllDigits(rest.substr(dot + 1, dash - dot - 1))) {
+        return false;
+    }
+    std::string_view start = rest.substr(0, dot);
+    return start == name ||
+           (found.size() == NAME_MAX && start.size() < name.size() && name.starts_with(start));
+}
+
+// The ending signals held back while a replacement file comes into being, so that their
+// handler finds it either recorded whole or not yet there. Its rename needs no such care: a
+// signal before it removes the new file, and one after it finds the temporary name gone.
 class EndingSignalsHeld {
 public:
     EndingSignalsHeld() {
@@ -92,7 +166,17 @@ FileHandle Register(int descriptor, const struct stat& info) {
     return static_cast<FileHandle>(firstHandle + openFiles.slots.size() - 1);
 }
 
+// The host path of a DOS path, as ResolveDosPath gives it, wildcards refused.
+uint16_t ResolvePath(std::string_view path, std::string& hostPath, bool* lastFound = nullptr) {
+    uint16_t result = ResolveDosPath(path, true, hostPath, lastFound);
+    if (result != 0) {
+        NoteFailure("a wildcard, or a drive other than C:, in the path");
+    }
+    return result;
+}
+
 uint16_t OpenError(int error, const std::string& hostPath) {
+    NoteHostFailure(error);
     if (error == ENOENT) {
         return MissingPathError(hostPath);
     }
@@ -104,13 +188,28 @@ uint16_t OpenError(int error, const std::string& hostPath) {
 // not resolve or a folder on the way that is missing or no folder.
 uint16_t LookAtName(std::string_view path, std::string& hostPath, struct stat& info,
                     bool& present) {
-    bool named = false;  // the directory has an entry of that name (perhaps a dangling link)
-    if (uint16_t result = ResolveDosPath(path, true, hostPath, &named); result != 0) {
-        return result;
+    NameFoundFree& seen = nameFoundFree;
+    if (!seen.path.empty() && seen.path == path) {
+        // Just looked at: a create of a name found free is exclusive, and refuses a name that
+        // something took since.
+        hostPath = std::move(seen.hostPath);
+        seen = {};
+        present = false;
+    } else {
+        seen = {};
+        bool named = false;  // the directory has an entry of that name (perhaps a dangling link)
+        if (uint16_t result = ResolvePath(path, hostPath, &named); result != 0) {
+            return result;
+        }
+        present = named && lstat(hostPath.c_str(), &info) == 0;
+        if (named && !present && errno == ENOTDIR) {
+            NoteHostFailure(ENOTDIR);
+            return dosPathNotFound;
+        }
     }
-    present = named && lstat(hostPath.c_str(), &info) == 0;
-    if (named && !present && errno == ENOTDIR) {
-        return 3;
+    if (HostNameOf(hostPath).empty()) {
+        NoteHostFailure(EISDIR);
+        return dosAccessDenied;
     }
     return 0;
 }
@@ -118,11 +217,17 @@ uint16_t LookAtName(std::string_view path, std::string& hostPath, struct stat& i
 // A regular file or folder that cannot be replaced: 5 for a folder or a read-only file (by
 // its mode, so that it holds for root as well), 32 for a file held open.
 uint16_t RefuseReplacing(const struct stat& info) {
-    if (S_ISDIR(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        return 5;
+    if (S_ISDIR(info.st_mode)) {
+        NoteHostFailure(EISDIR);
+        return dosAccessDenied;
+    }
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        NoteFailure("it is read-only");
+        return dosAccessDenied;
     }
     if (AlreadyOpen(info)) {
-        return 32;
+        NoteFailure("it is open in this program");
+        return dosSharingViolation;
     }
     return 0;
 }
@@ -131,19 +236,42 @@ uint16_t RefuseReplacing(const struct stat& info) {
 // file meanwhile, is refused like a file that cannot be replaced.
 uint16_t CreateError(int error, const std::string& hostPath) {
     if (error == EEXIST || error == ELOOP) {
-        return 5;
+        NoteFailure("another file took its name meanwhile");
+        return dosAccessDenied;
     }
     return OpenError(error, hostPath);
 }
 
 void ForgetReplacement() {
-    pendingReplacement.armed = 0;
-    pendingReplacement.handle = 0;
-    pendingReplacement.targetPath.clear();
+    PendingReplacement& pending = pendingReplacement;
+    pending.armed = 0;
+    pending.handle = 0;
+    if (pending.folder >= 0) {
+        close(pending.folder);
+        pending.folder = -1;
+    }
+    pending.targetName.clear();
+    pending.targetDirectory.clear();
 }
 
-int Clamp(int value, int low, int high) {
-    return value < low ? low : (value > high ? high : value);
+// Renames the replacement over its target; 0 or DOS's code. The directory cache learns the
+// name when it is new, and keeps its listing when nothing but this replacement changed the
+// folder since it was read.
+uint16_t RenameOverTarget() {
+    PendingReplacement& pending = pendingReplacement;
+    if (pending.folder < 0) {
+        pending.armed = 0;  // made in place: it has its name already
+        return 0;
+    }
+    if (renameat(pending.folder, pending.temporaryName, pending.folder,
+                 pending.targetName.c_str()) != 0) {
+        NoteHostFailure(errno);
+        return HostErrorToDos(errno, true);
+    }
+    pending.armed = 0;
+    NoteOwnChange(pending.targetDirectory, pending.folderBefore,
+                  pending.targetPresent ? std::string_view() : pending.targetName);
+    return 0;
 }
 
 }  // namespace
@@ -152,7 +280,7 @@ DiskFaults diskFaults;
 
 uint16_t OpenFile(std::string_view path, uint8_t /*mode*/, FileHandle& handle) {
     std::string hostPath;
-    if (uint16_t result = ResolveDosPath(path, true, hostPath); result != 0) {
+    if (uint16_t result = ResolvePath(path, hostPath); result != 0) {
         return result;
     }
     int descriptor = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -160,13 +288,22 @@ uint16_t OpenFile(std::string_view path, uint8_t /*mode*/, FileHandle& handle) {
         return OpenError(errno, hostPath);
     }
     struct stat info {};
-    if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode) || info.st_size > INT32_MAX) {
+    bool described = fstat(descriptor, &info) == 0;
+    if (!described || S_ISDIR(info.st_mode) || info.st_size > INT32_MAX) {
+        if (!described) {
+            NoteHostFailure(errno);
+        } else if (S_ISDIR(info.st_mode)) {
+            NoteFailure("it is a folder");
+        } else {
+            NoteFailure("it is 2 GiB or larger: too large for a ZIP archive of this kind", true);
+        }
         close(descriptor);
-        return 5;
+        return dosAccessDenied;
     }
     if (AlreadyOpen(info)) {
+        NoteFailure("it is open in this program");
         close(descriptor);
-        return 32;
+        return dosSharingViolation;
     }
     handle = Register(descriptor, info);
     return 0;
@@ -185,95 +322,168 @@ uint16_t CreateFile(std::string_view path, FileHandle& handle) {
             return result;
         }
     }
-    // Whatever a link leads to is not ours to write: the link goes, and the new file is made
-    // where it stood, by a create that neither follows a link nor takes an existing name.
-    if (link && unlink(hostPath.c_str()) != 0) {
+    // Whatever stands under the name is not opened: a link leads elsewhere, a hard link's
+    // file has other names, a FIFO would block and a device would take the data. It goes, and
+    // the new file is made where it stood, by a create that neither follows a link nor takes
+    // an existing name.
+    struct stat folderBefore {};
+    bool folderSeen =
+        present && stat(DirectoryOrDot(HostDirectoryOf(hostPath)), &folderBefore) == 0;
+    if (present && unlink(hostPath.c_str()) != 0) {
+        NoteHostFailure(errno);
         return HostErrorToDos(errno, true);
     }
-    int mode = present && !link ? O_TRUNC : O_EXCL;
-    int descriptor = open(hostPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | mode, 0666);
+    int descriptor =
+        open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         return CreateError(errno, hostPath);
     }
-    if (fstat(descriptor, &info) != 0) {
+    // A file that stood there keeps its permissions in the new one.
+    if (present && S_ISREG(info.st_mode)) {
+        fchmod(descriptor, info.st_mode & 07777);
+    }
+    struct stat created {};
+    if (fstat(descriptor, &created) != 0) {
+        NoteHostFailure(errno);
         close(descriptor);
-        return 31;
+        return dosGeneralFailure;
     }
     if (!present) {
         NoteCreatedEntry(HostDirectoryOf(hostPath), HostNameOf(hostPath));
+    } else if (folderSeen) {
+        NoteOwnChange(HostDirectoryOf(hostPath), folderBefore, {});
     }
-    handle = Register(descriptor, info);
+    handle = Register(descriptor, created);
     return 0;
 }
 
-uint16_t CreateReplacement(std::string_view path, FileHandle& handle) {
+namespace {
+
+// The new file of an armed replacement gets its handle, and the replacement what its commit
+// needs; 31 (the new file removed) when the file cannot be described.
+uint16_t RecordPending(int descriptor, const std::string& directory, const std::string& name,
+                       const struct stat& folderBefore, bool targetPresent,
+                       UnfinishedReplacement atExit, FileHandle& handle) {
+    PendingReplacement& pending = pendingReplacement;
+    struct stat created {};
+    if (fstat(descriptor, &created) != 0) {
+        NoteHostFailure(errno);
+        close(descriptor);
+        RemovePendingReplacement();
+        ForgetReplacement();
+        return dosGeneralFailure;
+    }
+    handle = Register(descriptor, created);
+    pending.handle = handle;
+    pending.targetName = name;
+    pending.targetDirectory = directory;
+    pending.folderBefore = folderBefore;
+    pending.targetPresent = targetPresent;
+    pending.atExit = atExit;
+    return 0;
+}
+
+// The kept replacement of a name that nothing stands under, made under that name.
+uint16_t CreateInPlace(const std::string& hostPath, FileHandle& handle) {
+    PendingReplacement& pending = pendingReplacement;
+    if (hostPath.size() > PATH_MAX) {
+        NoteHostFailure(ENAMETOOLONG);
+        return dosPathNotFound;
+    }
+    int descriptor = -1;
+    {
+        // Armed only once the file is surely this program's, and before a signal can end the
+        // program with it unrecorded.
+        EndingSignalsHeld held;
+        descriptor =
+            open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor < 0) {
+            return CreateError(errno, hostPath);
+        }
+        std::memcpy(pending.temporaryName, hostPath.c_str(), hostPath.size() + 1);
+        pending.folder = -1;
+        pending.armed = 1;
+    }
+    NoteCreatedEntry(HostDirectoryOf(hostPath), HostNameOf(hostPath));
+    return RecordPending(descriptor, HostDirectoryOf(hostPath), HostNameOf(hostPath), {}, false,
+                         UnfinishedReplacement::kept, handle);
+}
+
+}  // namespace
+
+uint16_t CreateReplacement(std::string_view path, FileHandle& handle,
+                           UnfinishedReplacement atExit) {
     std::string hostPath;
     struct stat info {};
     bool present = false;
     if (uint16_t result = LookAtName(path, hostPath, info, present); result != 0) {
         return result;
     }
-    bool regular = present && !S_ISLNK(info.st_mode);
-    if (regular) {
+    bool regular = present && S_ISREG(info.st_mode);
+    if (present && !S_ISLNK(info.st_mode)) {
         if (uint16_t result = RefuseReplacing(info); result != 0) {
             return result;
         }
     }
-    if (pendingReplacement.handle != 0) {
-        return 4;  // one replacement at a time
+    PendingReplacement& pending = pendingReplacement;
+    if (pending.handle != 0) {
+        NoteFailure("another file is being replaced");
+        return dosNoHandleLeft;  // one replacement at a time
     }
     std::string directory = HostDirectoryOf(hostPath);
+    if (!present && atExit == UnfinishedReplacement::kept) {
+        return CreateInPlace(hostPath, handle);
+    }
+    int folder = open(DirectoryOrDot(directory), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat folderBefore {};
+    if (folder < 0 || fstat(folder, &folderBefore) != 0) {
+        int error = errno;
+        NoteHostFailure(error);
+        if (folder >= 0) {
+            close(folder);
+        }
+        if (error == ENOENT || error == ENOTDIR) {
+            return dosPathNotFound;
+        }
+        return HostErrorToDos(error, false);
+    }
     std::string name = HostNameOf(hostPath);
     EndingSignalsHeld held;
     int descriptor = -1;
     std::string temporary;
     do {
-        temporary = JoinHostPath(directory, "." + name + "." + std::to_string(getpid()) + "-" +
-                                                std::to_string(++replacementSerial) + ".tmp");
-        if (temporary.size() > PATH_MAX) {
-            return 3;
-        }
-        descriptor =
-            open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        temporary = TemporaryNameFor(name, ++replacementSerial);
+        descriptor = openat(folder, temporary.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (descriptor < 0 && errno == EEXIST);
     if (descriptor < 0) {
-        return OpenError(errno, temporary);
+        uint16_t result = OpenError(errno, hostPath);
+        close(folder);
+        return result;
     }
-    PendingReplacement& pending = pendingReplacement;
     std::memcpy(pending.temporaryName, temporary.c_str(), temporary.size() + 1);
+    pending.folder = folder;
     pending.armed = 1;
     // The new file keeps the permissions of the one it replaces.
     if (regular) {
         fchmod(descriptor, info.st_mode & 07777);
     }
-    struct stat created {};
-    if (fstat(descriptor, &created) != 0) {
-        close(descriptor);
-        RemovePendingReplacement();
-        ForgetReplacement();
-        return 31;
-    }
-    handle = Register(descriptor, created);
-    pending.handle = handle;
-    pending.targetPath = hostPath;
-    return 0;
+    return RecordPending(descriptor, directory, name, folderBefore, present, atExit, handle);
 }
 
 uint16_t CommitReplacement(FileHandle handle) {
     PendingReplacement& pending = pendingReplacement;
     if (handle == 0 || pending.handle != handle) {
-        return 6;
+        return dosInvalidHandle;
     }
-    EndingSignalsHeld held;
     uint16_t result = CloseFile(handle);
-    if (result == 0 && rename(pending.temporaryName, pending.targetPath.c_str()) != 0) {
-        result = HostErrorToDos(errno, true);
+    // What was written keeps its place even when the close reports an error, where the
+    // program would keep it at its end too.
+    if (result == 0 || pending.atExit == UnfinishedReplacement::kept) {
+        uint16_t renamed = RenameOverTarget();
+        result = result != 0 ? result : renamed;
     }
-    // The directory's times changed with the rename: its cached listing is read again when
-    // next asked for, without the temporary name.
-    if (result != 0) {
-        RemovePendingReplacement();
-    }
+    RemovePendingReplacement();
     ForgetReplacement();
     return result;
 }
@@ -282,11 +492,11 @@ uint16_t ReadFile(FileHandle handle, uint8_t* destination, uint16_t count, uint1
     bytesRead = 0;
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
     ++diskFaults.readsMade;
     if (diskFaults.readsBeforeFailure == 0) {
-        return 30;
+        return dosReadFault;
     }
     if (diskFaults.readsBeforeFailure > 0 && diskFaults.readsBeforeFailure < count) {
         count = static_cast<uint16_t>(diskFaults.readsBeforeFailure);
@@ -311,7 +521,7 @@ uint16_t WriteFile(FileHandle handle, const uint8_t* source, uint16_t count,
     bytesWritten = 0;
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
     uint16_t allowed = count;
     int64_t position = slot->position;
@@ -327,10 +537,13 @@ uint16_t WriteFile(FileHandle handle, const uint8_t* source, uint16_t count,
         if (put < 0 && errno == EINTR) {
             continue;
         }
-        if (put < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+        // A full disk, a quota or a file size limit (ulimit -f): the write places fewer bytes.
+        if (put < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+            NoteHostFailure(errno);
             return 0;
         }
         if (put < 0) {
+            NoteHostFailure(errno);
             return HostErrorToDos(errno, true);
         }
         if (put == 0) {
@@ -348,10 +561,10 @@ uint16_t WriteFile(FileHandle handle, const uint8_t* source, uint16_t count,
 uint16_t SeekFile(FileHandle handle, int32_t offset) {
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
     if (offset < 0) {
-        return 25;
+        return dosSeekError;
     }
     if (lseek(slot->descriptor, offset, SEEK_SET) < 0) {
         return HostErrorToDos(errno, false);
@@ -363,7 +576,7 @@ uint16_t SeekFile(FileHandle handle, int32_t offset) {
 uint16_t GetFilePosition(FileHandle handle, int32_t& position) {
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
     off_t at = lseek(slot->descriptor, 0, SEEK_CUR);
     if (at < 0) {
@@ -376,7 +589,7 @@ uint16_t GetFilePosition(FileHandle handle, int32_t& position) {
 uint16_t GetFileSize(FileHandle handle, int32_t& size) {
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
     struct stat info {};
     if (fstat(slot->descriptor, &info) != 0) {
@@ -389,7 +602,7 @@ uint16_t GetFileSize(FileHandle handle, int32_t& size) {
 uint16_t TruncateFile(FileHandle handle) {
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
     off_t at = lseek(slot->descriptor, 0, SEEK_CUR);
     if (at < 0 || ftruncate(slot->descriptor, at) != 0) {
@@ -401,7 +614,7 @@ uint16_t TruncateFile(FileHandle handle) {
 uint16_t CloseFile(FileHandle handle) {
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
     int descriptor = slot->descriptor;
     *slot = {};
@@ -414,24 +627,11 @@ uint16_t CloseFile(FileHandle handle) {
 uint16_t SetFileDateTime(FileHandle handle, uint16_t time, uint16_t date) {
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
-    // Archives in the wild carry impossible dates; each field is brought into range.
-    tm local{};
-    local.tm_year = 80 + (date >> 9);
-    local.tm_mon = Clamp((date >> 5) & 0x0F, 1, 12) - 1;
-    static constexpr int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int year = 1980 + (date >> 9);
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    int days = local.tm_mon == 1 && !leap ? 28 : monthDays[local.tm_mon];
-    local.tm_mday = Clamp(date & 0x1F, 1, days);
-    local.tm_hour = Clamp(time >> 11, 0, 23);
-    local.tm_min = Clamp((time >> 5) & 0x3F, 0, 59);
-    local.tm_sec = Clamp((time & 0x1F) * 2, 0, 58);
-    local.tm_isdst = -1;
-    time_t when = mktime(&local);
+    time_t when = UnpackDosDateTime(time, date);
     if (when == static_cast<time_t>(-1)) {
-        return 31;
+        return dosGeneralFailure;
     }
     timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
     if (futimens(slot->descriptor, times) != 0) {
@@ -441,6 +641,7 @@ uint16_t SetFileDateTime(FileHandle handle, uint16_t time, uint16_t date) {
 }
 
 uint16_t MakeDirectory(std::string_view path) {
+    nameFoundFree = {};
     std::string hostPath;
     bool named = false;
     if (uint16_t result = ResolveDosPath(path, true, hostPath, &named); result != 0) {
@@ -448,10 +649,13 @@ uint16_t MakeDirectory(std::string_view path) {
     }
     struct stat info {};
     if (named && stat(hostPath.c_str(), &info) == 0) {
-        return S_ISDIR(info.st_mode) ? 0 : 5;
+        return S_ISDIR(info.st_mode) ? 0 : dosAccessDenied;
     }
     if (mkdir(hostPath.c_str(), 0777) != 0) {
-        return errno == EEXIST ? 5 : CreateError(errno, hostPath);
+        if (errno == EEXIST) {
+            return dosAccessDenied;
+        }
+        return CreateError(errno, hostPath);
     }
     NoteCreatedEntry(HostDirectoryOf(hostPath), HostNameOf(hostPath));
     return 0;
@@ -474,7 +678,44 @@ bool IsLink(std::string_view path) {
            lstat(hostPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-bool LocateFile(std::string_view path, HostFile& file) {
+bool EntryExists(std::string_view path) {
+    std::string hostPath;
+    bool named = false;
+    struct stat info {};
+    nameFoundFree = {};
+    if (ResolveDosPath(path, true, hostPath, &named) != 0) {
+        return false;
+    }
+    if (named && lstat(hostPath.c_str(), &info) == 0) {
+        return true;
+    }
+    if (!named) {
+        nameFoundFree = {std::string(path), std::move(hostPath)};
+    }
+    return false;
+}
+
+namespace {
+
+bool EntryOfHostPath(const std::string& hostPath, HostEntry& entry) {
+    struct stat folder {};
+    if (stat(DirectoryOrDot(HostDirectoryOf(hostPath)), &folder) != 0) {
+        return false;
+    }
+    entry.folderDevice = folder.st_dev;
+    entry.folderInode = folder.st_ino;
+    entry.name = HostNameOf(hostPath);
+    return true;
+}
+
+}  // namespace
+
+bool LocateEntry(std::string_view path, HostEntry& entry) {
+    std::string hostPath;
+    return ResolveDosPath(path, true, hostPath) == 0 && EntryOfHostPath(hostPath, entry);
+}
+
+bool LocateFile(std::string_view path, HostFile& file, HostEntry* entry) {
     std::string hostPath;
     struct stat info {};
     if (ResolveDosPath(path, true, hostPath) != 0 || stat(hostPath.c_str(), &info) != 0) {
@@ -483,7 +724,25 @@ bool LocateFile(std::string_view path, HostFile& file) {
     file.hostPath = hostPath;
     file.device = info.st_dev;
     file.inode = info.st_ino;
+    if (entry != nullptr) {
+        *entry = {};
+        EntryOfHostPath(hostPath, *entry);
+    }
     return true;
+}
+
+bool IsReplacementFileOf(const HostEntry& entry, const HostEntry& target) {
+    return !entry.name.empty() && !target.name.empty() &&
+           entry.folderDevice == target.folderDevice && entry.folderInode == target.folderInode &&
+           IsTemporaryNameOf(entry.name, target.name);
+}
+
+std::string_view FileFailureReason() {
+    return fileFailure.reason;
+}
+
+bool FailedForSize() {
+    return fileFailure.tooLarge;
 }
 
 void CloseAllFiles() {
@@ -495,11 +754,22 @@ void CloseAllFiles() {
     openFiles = {};
     RemovePendingReplacement();
     ForgetReplacement();
+    fileFailure = {};
+    nameFoundFree = {};
 }
 
 void RemovePendingReplacement() {
-    if (pendingReplacement.armed != 0) {
-        unlink(pendingReplacement.temporaryName);
-        pendingReplacement.armed = 0;
+    PendingReplacement& pending = pendingReplacement;
+    if (pending.armed != 0) {
+        unlinkat(pending.folder < 0 ? AT_FDCWD : pending.folder, pending.temporaryName, 0);
+        pending.armed = 0;
     }
+}
+
+void EndPendingReplacement() {
+    PendingReplacement& pending = pendingReplacement;
+    if (pending.armed != 0 && pending.atExit == UnfinishedReplacement::kept) {
+        RenameOverTarget();
+    }
+    RemovePendingReplacement();
 }

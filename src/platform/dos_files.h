@@ -13,18 +13,31 @@ constexpr uint8_t openReadDenyNone = 0x40;  // the only open mode the programs u
 
 // Paths are DOS text: an optional drive C:, "\" or "/" between components, cut at a NUL.
 uint16_t OpenFile(std::string_view path, uint8_t mode, FileHandle& handle);
-// An existing file (found as the directory search would find it) is cut to length 0. The
-// last component is never followed: a symbolic link of that name, dangling or not, is
-// removed and a new regular file takes its place. Folders on the way are followed.
+// A new, empty file under path. Whatever stands under that name (found as the directory
+// search would find it) is removed first, never opened: a file, a symbolic link (dangling or
+// not), a hard link, a FIFO or a device; a regular file's permissions go to the new one.
+// Folders on the way are followed.
 uint16_t CreateFile(std::string_view path, FileHandle& handle);
+// What becomes of a replacement when the program ends before it is committed: a half-made
+// archive goes, so that the old one stays as it was; an extracted file keeps what was written
+// under its name, as a file written in place would. An end by a signal (Ctrl-C, a closed
+// terminal, a kill) removes it in both cases.
+enum class UnfinishedReplacement : uint8_t {
+    removed,
+    kept,
+};
 // A new file that will replace `path` whole, made under a name of its own in the same
-// folder, so that the file of that name stays as it is until CommitReplacement. Refused as
-// CreateFile refuses (5 for a read-only file or a folder of that name, 3 for a missing
-// folder, 32 for a file held open). Should the program end before the commit, by any exit or
-// by a signal, the new file is removed.
-uint16_t CreateReplacement(std::string_view path, FileHandle& handle);
-// Closes the replacement and renames it over the name it replaces (a link of that name is
-// replaced, never written through). On a failure the new file is removed.
+// folder, so that whatever stands under that name stays as it is until CommitReplacement,
+// which renames the new file over it: a link, a hard link, a FIFO or a device of that name is
+// replaced, never opened. Refused as CreateFile refuses (5 for a read-only file or a folder of
+// that name, 3 for a missing folder, 32 for a file held open). A name that can be made can
+// also be replaced: the temporary name is never longer than a name may be. A kept file for a
+// name that nothing stands under is made under that name at once, there being nothing to keep
+// whole; an ending signal removes it all the same.
+uint16_t CreateReplacement(std::string_view path, FileHandle& handle,
+                           UnfinishedReplacement atExit = UnfinishedReplacement::removed);
+// Closes the replacement and renames it over the name it replaces. On a failure the new file
+// is removed (a kept one is still renamed when only its close failed).
 uint16_t CommitReplacement(FileHandle handle);
 uint16_t ReadFile(FileHandle handle, uint8_t* destination, uint16_t count, uint16_t& bytesRead);
 // A full disk is not an error here: the result is 0 with `bytesWritten` below `count`.
@@ -48,12 +61,38 @@ bool CanSeek(FileHandle handle);
 int32_t FileSizeLimit();
 // Whether the last component of path names a symbolic link, dangling or not.
 bool IsLink(std::string_view path);
+// Whether anything stands under path's last component, found as the directory search finds a
+// name (as spelled, then regardless of case, then as an alias) and never followed: a file, a
+// folder, a link (dangling or not), a FIFO, a device. Nothing is opened, so it never blocks.
+bool EntryExists(std::string_view path);
+
+// An entry of a folder on the host: the folder (links on the way to it followed) and the
+// entry's name in it (the entry itself not followed).
+struct HostEntry {
+    uint64_t folderDevice = 0;
+    uint64_t folderInode = 0;
+    std::string name;  // empty: not located
+
+    bool operator==(const HostEntry&) const = default;
+};
+// Where path's last component stands or would stand: its folder and its host name there (as
+// found, or as spelled when nothing stands there). False when the folder does not exist.
+bool LocateEntry(std::string_view path, HostEntry& entry);
 
 // Where a path leads on the host: its host path (links on the way followed) and the file's
-// identity. False when it does not exist.
+// identity, and (when `entry` is given) the entry that names it. False when it does not
+// exist.
 struct HostFile {
     std::string hostPath;
     uint64_t device = 0;
     uint64_t inode = 0;
 };
-bool LocateFile(std::string_view path, HostFile& file);
+bool LocateFile(std::string_view path, HostFile& file, HostEntry* entry = nullptr);
+// Whether `entry` is a temporary file that a replacement of `target` makes in target's
+// folder, made by this program or left by one that was stopped before it could remove it.
+bool IsReplacementFileOf(const HostEntry& entry, const HostEntry& target);
+// Why the last file operation that failed did, for a line on standard error: the host's
+// words ("Permission denied"), or the program's own ("it is 2 GiB or larger: ...").
+std::string_view FileFailureReason();
+// Whether that was an open refused because the file is 2 GiB or larger.
+bool FailedForSize();

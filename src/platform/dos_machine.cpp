@@ -1,10 +1,16 @@
 // The start of a program on the DOS machine.
 #include "platform/dos_machine.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/command_line.h"
-#include "platform/platform_internal.h"
+#include "platform/dos_error.h"
+#include "platform/internal/machine_state.h"
+#include "platform/program_end.h"
 
 void EndBySignal(int signalNumber) {
     RestoreTerminal();
@@ -13,9 +19,34 @@ void EndBySignal(int signalNumber) {
     raise(signalNumber);
 }
 
+namespace {
+
+// A standard descriptor that the caller closed would be the first file the program opens: the
+// archive would answer the questions, or a diagnostic would be written into the new archive.
+// Each one closed is /dev/null instead, before anything else is opened.
+void OpenClosedStandardDescriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        // The lower ones are open, so the lowest free descriptor is this one.
+        int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened != descriptor) {
+            // No handle left that could stand for it, and nowhere to say so.
+            ExitProgram(dosNoHandleLeft);
+        }
+    }
+}
+
+}  // namespace
+
 void StartDosMachine(int argc, const char* const* argv) {
+    OpenClosedStandardDescriptors();
     // A closed pipe is a failed write with its own error code, not a silent death.
     signal(SIGPIPE, SIG_IGN);
+    // A file size limit (ulimit -f) is a write that places fewer bytes, as on a full disk,
+    // not a death that would leave a half-written file behind.
+    signal(SIGXFSZ, SIG_IGN);
     // A user's Ctrl-C, a closed terminal or a kill must not leave a half-written archive
     // behind.
     struct sigaction ending {};

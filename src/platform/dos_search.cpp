@@ -1,6 +1,7 @@
-// Find first and find next over a host directory. Pattern and name are compared as DOS
-// compares them: as the blank-padded 8-character name and 3-character extension fields,
-// where "*" fills the rest of its field with "?" and "?" matches any character.
+// Find first and find next over a host directory. A pattern with wildcards is compared with
+// the 8.3 names as DOS compares them: as the blank-padded 8-character name and 3-character
+// extension fields, where "*" fills the rest of its field with "?" and "?" matches any
+// character. A name without wildcards finds the entry of that name, whole.
 #include "platform/dos_search.h"
 
 #include <sys/stat.h>
@@ -9,7 +10,10 @@
 #include <array>
 #include <climits>
 
-#include "platform/host_paths.h"
+#include "platform/code_page.h"
+#include "platform/dos_error.h"
+#include "platform/internal/dos_date_time.h"
+#include "platform/internal/host_paths.h"
 
 namespace {
 
@@ -94,46 +98,27 @@ void AddIfReported(const std::string& hostDirectory, const std::string& hostName
     }
 }
 
-// A name without wildcards and without "~" is nobody's alias: it is the 8.3 name of the
-// first entry, in byte order, whose upper-cased name it is, and of no other.
-void FindExactName(const std::string& hostDirectory, const std::string& upper, uint8_t mask,
-                   std::vector<FoundEntry>& matches) {
-    struct stat info {};
-    std::string direct = JoinHostPath(hostDirectory, upper);
-    if (lstat(direct.c_str(), &info) == 0) {
-        // The all-upper-case spelling comes first in byte order among its case variants.
-        AddIfReported(hostDirectory, upper, upper, mask, matches);
-        return;
-    }
-    ListingHold listing = ListDirectory(hostDirectory);
-    if (listing == nullptr) {
-        return;
-    }
-    if (const std::string* name = FirstNameWithUpper(*listing, upper)) {
-        AddIfReported(hostDirectory, *name, upper, mask, matches);
-    }
-}
-
 // The 8.3 name of an existing host entry: its own name upper-cased when that is a valid DOS
 // name that no entry earlier in byte order has too, else its alias.
 std::string ShortNameOf(const std::string& hostDirectory, const std::string& hostName) {
-    std::string upper = UpperAscii(hostName);
+    std::string upper;
+    bool spelled = UpperFormOf(hostName, upper);
+    if (!spelled) {
+        upper = UpperAscii(hostName);
+    }
     ListingHold listing = ListDirectory(hostDirectory);
     if (listing == nullptr) {
         return upper;
     }
-    if (IsValidDosName(upper)) {
-        const std::string* first = FirstNameWithUpper(*listing, upper);
-        if (first == nullptr || *first == hostName) {
+    if (spelled && IsValidDosName(upper)) {
+        std::optional<std::string_view> first = FirstNameWithUpper(*listing, upper);
+        if (!first || *first == hostName) {
             return upper;
         }
     }
     EnsureShortNames(*listing);
-    auto at = std::lower_bound(listing->names.begin(), listing->names.end(), hostName);
-    if (at == listing->names.end() || *at != hostName) {
-        return upper;
-    }
-    return listing->shortNames[static_cast<size_t>(at - listing->names.begin())];
+    std::optional<size_t> at = IndexOfName(*listing, hostName);
+    return at ? std::string(listing->ShortName(*at)) : upper;
 }
 
 }  // namespace
@@ -142,15 +127,15 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
     search = {};
     SplitDosPathResult split = SplitDosPath(pattern);
     if (!split.validDrive) {
-        return 3;
+        return dosPathNotFound;
     }
     if (split.components.empty() || split.endsWithSeparator) {
-        return 2;
+        return dosFileNotFound;
     }
     std::string hostDirectory = split.base;
     for (size_t i = 0; i + 1 < split.components.size(); ++i) {
         if (HasWildcards(split.components[i])) {
-            return 3;
+            return dosPathNotFound;
         }
         hostDirectory =
             JoinHostPath(hostDirectory, LookupComponent(hostDirectory, split.components[i]));
@@ -158,72 +143,60 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
     struct stat directoryInfo {};
     if (stat(DirectoryOrDot(hostDirectory), &directoryInfo) != 0 ||
         !S_ISDIR(directoryInfo.st_mode)) {
-        return 3;
+        return dosPathNotFound;
     }
     std::string_view last = split.components.back();
-    std::string upper = UpperAscii(last);
+    // A pattern is upper-cased as the names it is compared with, by the code page's case.
+    std::string upper = UpperDosText(last);
     if (last == "." || last == "..") {
         // Never listed by a wildcard, but a search for the name itself finds the directory.
         AddIfReported(hostDirectory, std::string(last), std::string(last), attributeMask,
                       search.matches);
     } else if (!HasWildcards(upper)) {
         // A name without wildcards is a path as well: it finds what opening it would open,
-        // so that a long host name typed by a user finds its file or folder.
+        // so that a long host name typed by a user finds its file or folder. On this host the
+        // name is the name: it is never cut to its 8.3 fields to find another file.
+        // Only DOS's empty extension stays: "README." is README.
         bool found = false;
         std::string hostName = LookupComponent(hostDirectory, last, &found);
+        std::string_view bare = std::string_view(upper).substr(0, upper.size() - 1);
+        if (!found && upper.size() > 1 && upper.back() == '.' && IsValidDosName(bare)) {
+            hostName = LookupComponent(hostDirectory, bare, &found);
+        }
         if (found) {
             AddIfReported(hostDirectory, hostName, ShortNameOf(hostDirectory, hostName),
                           attributeMask, search.matches);
         }
-    }
-    if (!HasWildcards(upper) && search.matches.empty() && last != "." && last != ".." &&
-        upper.find('~') == std::string::npos) {
-        // DOS compares the name cut to its 8.3 fields: LONGNAME9.TXT finds LONGNAME.TXT.
-        NameFields fields = FieldsOf(upper, false);
-        std::string canonical;
-        for (size_t i = 0; i < 8 && fields.chars[i] != ' '; ++i) {
-            canonical.push_back(fields.chars[i]);
-        }
-        if (fields.chars[8] != ' ') {
-            canonical.push_back('.');
-            for (size_t i = 8; i < 11 && fields.chars[i] != ' '; ++i) {
-                canonical.push_back(fields.chars[i]);
-            }
-        }
-        // The same name uncut was looked up above already.
-        if (canonical != upper && IsValidDosName(canonical)) {
-            FindExactName(hostDirectory, canonical, attributeMask, search.matches);
-        }
-    } else if (HasWildcards(upper)) {
+    } else {
         ListingHold listing = ListDirectory(hostDirectory);
         if (listing == nullptr) {
-            return 3;
+            return dosPathNotFound;
         }
         EnsureShortNames(*listing);
         NameFields patternFields = FieldsOf(upper, true);
         std::vector<size_t> hits;
-        for (size_t i = 0; i < listing->names.size(); ++i) {
-            if (FieldsMatch(patternFields, FieldsOf(listing->shortNames[i], false))) {
+        for (size_t i = 0; i < listing->Count(); ++i) {
+            if (FieldsMatch(patternFields, FieldsOf(listing->ShortName(i), false))) {
                 hits.push_back(i);
             }
         }
         std::sort(hits.begin(), hits.end(), [&](size_t a, size_t b) {
-            return listing->shortNames[a] < listing->shortNames[b];
+            return listing->ShortName(a) < listing->ShortName(b);
         });
         for (size_t i : hits) {
-            AddIfReported(hostDirectory, listing->names[i], listing->shortNames[i], attributeMask,
-                          search.matches);
+            AddIfReported(hostDirectory, std::string(listing->Name(i)),
+                          std::string(listing->ShortName(i)), attributeMask, search.matches);
         }
     }
     if (search.matches.empty()) {
-        return 2;
+        return dosFileNotFound;
     }
     return FindNext(search);
 }
 
 uint16_t FindNext(SearchRec& search) {
     if (search.nextMatch >= search.matches.size()) {
-        return 18;
+        return dosNoMoreFiles;
     }
     search.found = search.matches[search.nextMatch++];
     return 0;

@@ -2,11 +2,11 @@
 #include <cstdlib>
 
 #include "platform/console.h"
-#include "platform/platform_internal.h"
+#include "platform/internal/machine_state.h"
 #include "platform/program_end.h"
 
 void ExitProgram(int exitCode) {
     FlushConsole();
-    RemovePendingReplacement();
+    EndPendingReplacement();
     std::exit(exitCode & 0xFF);
 }

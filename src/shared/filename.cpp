@@ -214,6 +214,14 @@ Text255 UpperText(const Text255& text) {
     return result;
 }
 
+std::string UpperText(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        c = Upper(c);
+    }
+    return result;
+}
+
 Text255 NumberText(int32_t value, int16_t width) {
     std::string digits = std::to_string(value);
     if (width > 0 && digits.size() < static_cast<size_t>(width)) {

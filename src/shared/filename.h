@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "shared/text255.h"
 
 Text255 UpperText(const Text255& text);  // a-z become A-Z, nothing else changes
+std::string UpperText(std::string_view text);
 // value in decimal, "-" first when negative, padded on the left with blanks to `width`.
 Text255 NumberText(int32_t value, int16_t width);
 // The first 8 characters of the names and the first 3 of the extensions by wildcard, in

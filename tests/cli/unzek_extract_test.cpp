@@ -277,9 +277,9 @@ TEST(UnzekCommandLine, AnOutputPathPastTheLimitIsNeverCut) {
     std::string name = std::string(60, 'N') + ".TXT";
     dir.Write("ARC.ZEK", ArchiveBuilder().Stored(name, "n").Bytes());
     RunResult run = RunProgram(unzekPath, {"ARC.ZEK", folder}, "", dir.Path());
-    EXPECT_EQ(run.output, unzekBanner + "Could not open output file " + folder + "\\" + name +
-                              "!  Skipping to next file ...\r\n");
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, unzekBanner + "Extracting: " + folder + "\\" + name + " ... done\r\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(dir.Read(folder + "/" + name), "n");
 }
 
 // The packed date and time become the file's, taken as local time (UTC here); fields out of

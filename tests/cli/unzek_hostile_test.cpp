@@ -1,7 +1,6 @@
 // unzek against what DOS never had: links in the output folder, archives that claim far more
 // than they hold, archives given as pipes, and imploded entries whose rule a bad code gives
 // away. Run as a user runs it, with real links and FIFOs in a temp folder.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,10 +9,10 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/archive_builder.h"
+#include "support/fifo_writer.h"
 #include "support/implode_stream.h"
 #include "support/program_texts.h"
 #include "support/run_program.h"
@@ -32,34 +31,6 @@ bool IsRegularOnDisk(const TempDir& dir, const std::string& name) {
     struct stat info {};
     return lstat(dir.PathOf(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
-
-// Writes `bytes` into the FIFO `path` from a thread: the open waits for the reader, and a
-// reader that stops early ends the write.
-class FifoWriter {
-public:
-    FifoWriter(const std::string& path, std::string bytes)
-        : thread_([path, bytes = std::move(bytes)] {
-              int fd = open(path.c_str(), O_WRONLY);
-              if (fd < 0) {
-                  return;
-              }
-              size_t sent = 0;
-              while (sent < bytes.size()) {
-                  ssize_t put = write(fd, bytes.data() + sent, bytes.size() - sent);
-                  if (put <= 0) {
-                      break;
-                  }
-                  sent += static_cast<size_t>(put);
-              }
-              close(fd);
-          }) {}
-    ~FifoWriter() { thread_.join(); }
-    FifoWriter(const FifoWriter&) = delete;
-    FifoWriter& operator=(const FifoWriter&) = delete;
-
-private:
-    std::thread thread_;
-};
 
 }  // namespace
 

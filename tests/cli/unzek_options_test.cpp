@@ -133,6 +133,13 @@ TEST(UnzekOptions, HelpListsTheOptionsAndVersionIsOneLine) {
         "  -m, --dirs     write entries into the folders their names hold,\r\n"
         "                 made under the output path as needed (-m, since\r\n"
         "                 unzip's -d names the output path)\r\n"
+        "      --salvage  read on past damage: the walk goes on at the next\r\n"
+        "                 entry found, and standard error names each stretch\r\n"
+        "                 of the archive passed over (exit code 2)\r\n"
+        "      --charset NAME\r\n"
+        "                 the code page of the names and the comment: 437\r\n"
+        "                 (the default), 850, 852, 866, ... or raw for the\r\n"
+        "                 bytes as they are\r\n"
         "  -h, --help     this text\r\n"
         "      --version  the version, one line\r\n"
         "With --list, --test or --dirs and no filespec, every entry is taken.\r\n";
@@ -585,7 +592,7 @@ TEST(UnzekOptions, DirsMakesTheFoldersOfTheEntries) {
          unzekBanner + "Path Not Found\r\n"
                        "Could not open output file DOC\\SUB\\READ.ME!  Skipping to next file "
                        "...\r\n",
-         "",
+         "unzek: cannot create DOC\\SUB\\READ.ME: No such file or directory\n",
          1,
          {},
          {"DOC"}},

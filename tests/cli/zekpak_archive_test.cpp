@@ -96,8 +96,8 @@ TEST(ZekpakArchive, WhenNoFileOpensTheArchiveIsTheEndRecordAlone) {
     EXPECT_EQ(dir.Read("ARC.ZEK"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
 }
 
-// A directory of more than 64 characters does not fit a list node; cut, it could name
-// another, existing file, so it is never opened.
+// A directory of more than 64 characters does not fit a list node; the file is opened
+// through the whole directory of its filespec, never through the cut one.
 TEST(ZekpakArchive, ADirectoryTooLongForTheListIsNeverOpenedCut) {
     TempDir dir;
     std::string deep;
@@ -108,9 +108,14 @@ TEST(ZekpakArchive, ADirectoryTooLongForTheListIsNeverOpenedCut) {
     std::string typed = deep;
     std::replace(typed.begin(), typed.end(), '/', '\\');
     ASSERT_GT(typed.size(), 64u);
+    dir.Write(deep.substr(0, 64) + "X.TXT", "the cut directory's");
     RunResult run = RunProgram(zekpakPath, {"ARC", typed + "*.*"}, "", dir.Path());
-    EXPECT_EQ(run.output, zekpakBanner + "Could not open X.TXT.  Skipping this file ...\r\n");
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output,
+              zekpakBanner + "Processing X.TXT .......... done (compression =  0%)\r\n");
+    EXPECT_EQ(run.exitCode, 0);
+    std::string archive = dir.Read("ARC.ZEK");
+    EXPECT_NE(archive.find("deep"), std::string::npos);
+    EXPECT_EQ(archive.find("the cut directory's"), std::string::npos);
 }
 
 TEST(ZekpakArchive, FilesFromAnotherDirectoryKeepTheirNameOnly) {

@@ -41,7 +41,8 @@ TEST(ZekpakDiagnostics, WhatTheDialogueDoesNotSayGoesToStandardError) {
          {"ARC", "*.TXT", "HUGE.DAT"},
          "Processing A.TXT .......... done (compression =  0%)\r\n"
          "Could not open HUGE.DAT.  Skipping this file ...\r\n",
-         "zekpak: cannot open HUGE.DAT; the archive goes without it\n",
+         "zekpak: cannot open HUGE.DAT: it is 2 GiB or larger: too large for a ZIP archive of "
+         "this kind; the archive goes without it\n",
          1},
     };
     for (const Case& c : cases) {
@@ -77,6 +78,7 @@ TEST(ZekpakDiagnostics, AnArchiveThatCannotBeCreatedIsNamed) {
     EXPECT_EQ(run.output, zekpakBanner +
                               "\r\n\r\nVoravi.Exe\r\n   Error: Cannot open output file\r\n"
                               "           Return Code was 3\r\n   Program halted\r\n\r\n\r\n");
-    EXPECT_EQ(run.errors, "zekpak: cannot create the archive NODIR\\ARC.ZIP\n");
+    EXPECT_EQ(run.errors,
+              "zekpak: cannot create the archive NODIR\\ARC.ZIP: No such file or directory\n");
     EXPECT_EQ(run.exitCode, 128);
 }

@@ -14,6 +14,7 @@
 #include "creator/creator_settings.h"
 #include "creator/stops.h"
 #include "creator_fixture.h"
+#include "shared/filename.h"
 #include "support/expect_stop.h"
 
 namespace {
@@ -125,16 +126,21 @@ TEST_F(FileListTest, ALaterFindOfAnotherFileUnderTheNameIsNoted) {
     EXPECT_EQ(fileList.hostFiles.at(fileList.last).hostPath, "b/readme.txt");
 }
 
-TEST_F(FileListTest, ADirectoryBeyond64CharactersIsMarkedCut) {
+// A node keeps the first 64 characters of its directory, and opens its file through the
+// whole directory of the filespec that found it, as typed.
+TEST_F(FileListTest, ADirectoryBeyond64CharactersIsOpenedThroughItsFilespec) {
     std::string dir64(63, 'D');
     dir64 += '\\';
-    std::string dir65 = "X" + dir64;
-    InsertFileNode(Text255(dir64), Found("A.TXT"));
-    InsertFileNode(Text255(dir65), Found("B.TXT"));
+    std::string dir65 = "x" + dir64;
+    creatorSettings.fileSpecs[0] = Text255(dir64 + "*.*");
+    creatorSettings.fileSpecs[1] = Text255(dir65 + "b.txt");
+    creatorSettings.fileSpecCount = 2;
+    InsertFileNode(Text255(dir64), Found("A.TXT"), nullptr, 0);
+    InsertFileNode(UpperText(Text255(dir65)), Found("B.TXT"), nullptr, 1);
     EXPECT_EQ(fileList.first->DirPath(), dir64);
-    EXPECT_FALSE(fileList.first->dirPathCut);
+    EXPECT_EQ(InputPathOf(*fileList.first), dir64 + "A.TXT");
     EXPECT_EQ(fileList.first->next->DirPath().size(), 64u);
-    EXPECT_TRUE(fileList.first->next->dirPathCut);
+    EXPECT_EQ(InputPathOf(*fileList.first->next), dir65 + "B.TXT");
 }
 
 TEST_F(FileListTest, SearchesListEachFileOnceWithoutTheArchive) {

@@ -76,6 +76,72 @@ TEST_F(ArchiveReaderTest, SkipForwardLandsBehindTheNextUndeliveredByte) {
     }
 }
 
+// The reader's own count of where it stands agrees with the file's position after reads,
+// skips and seeks, and on every skip case.
+TEST_F(ArchiveReaderTest, ReaderOffsetIsTheOffsetOfTheNextUndeliveredByte) {
+    for (const SkipCase& c : skipCases) {
+        SCOPED_TRACE(c.what);
+        StartEntry(0, Pattern(20000));
+        EXPECT_EQ(ReaderOffset(), 0);
+        for (size_t i = 0; i < c.readFirst; ++i) {
+            GetArchiveByte();
+        }
+        EXPECT_EQ(ReaderOffset(), static_cast<int64_t>(c.readFirst));
+        SkipForward(c.count);
+        if (c.nextOffset >= 0) {
+            EXPECT_EQ(ReaderOffset(), c.nextOffset);
+        } else {
+            EXPECT_GE(ReaderOffset(), 20000);  // where the seek went, past the end
+        }
+        EXPECT_EQ(ReaderOffset(), ArchiveReadPosition());
+    }
+    StartEntry(0, Pattern(20000));
+    SeekArchive(12345);
+    EXPECT_EQ(ReaderOffset(), 12345);
+    EXPECT_EQ(GetArchiveByte(), PatternByte(12345));
+}
+
+struct AheadCase {
+    const char* what;
+    size_t readFirst;  // bytes taken before
+    uint16_t count;
+    uint16_t held;  // what BufferAhead returns
+};
+
+const AheadCase aheadCases[] = {
+    {"held already", 10, 100, 100},
+    {"across the end of the buffer", 8100, 500, 500},
+    {"a whole buffer's worth from its middle", 5000, 8192, 8192},
+    {"with every byte delivered", 8192, 30, 30},
+    {"more than the archive holds", 19990, 100, 10},
+    {"at the end", 20000, 4, 0},
+};
+
+// Bytes held ahead are not delivered: the next byte and the offset stay where they were,
+// and the bytes held are the archive's next ones.
+TEST_F(ArchiveReaderTest, BufferAheadHoldsTheNextBytesWithoutDeliveringThem) {
+    for (const AheadCase& c : aheadCases) {
+        SCOPED_TRACE(c.what);
+        StartEntry(0, Pattern(20000));
+        for (size_t i = 0; i < c.readFirst; ++i) {
+            GetArchiveByte();
+        }
+        EXPECT_EQ(BufferAhead(c.count), c.held);
+        EXPECT_EQ(ReaderOffset(), static_cast<int64_t>(c.readFirst));
+        const uint8_t* held = archiveReader.inputBuffer + archiveReader.inputPos - 1;
+        for (uint16_t i = 0; i < c.held; ++i) {
+            ASSERT_EQ(held[i], PatternByte(c.readFirst + i)) << i;
+        }
+        int16_t next = c.readFirst < 20000 ? PatternByte(c.readFirst) : -1;
+        EXPECT_EQ(GetArchiveByte(), next);
+        SkipForward(c.held > 1 ? c.held - 1 : 0);
+        if (c.held > 1) {
+            size_t after = c.readFirst + c.held;
+            EXPECT_EQ(GetArchiveByte(), after < 20000 ? PatternByte(after) : -1);
+        }
+    }
+}
+
 TEST_F(ArchiveReaderTest, PastTheEndEveryByteIsMinusOneOrFFh) {
     StartEntry(0, "ab");
     EXPECT_EQ(GetArchiveByte(), 'a');

@@ -2,6 +2,7 @@
 // that fills, a read that fails, an arena too small for a method's tables.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,26 @@ TEST(UnzekFaults, AFullDiskEndsTheRun) {
     EXPECT_EQ(run.exitCode, 101);
     EXPECT_EQ(dir.Read("A.TXT"), "ab");
     EXPECT_FALSE(dir.Exists("B.TXT"));
+}
+
+// A file the user agreed to replace is written beside it under a temporary name; a full
+// disk still leaves what was written under the entry's name, as writing in place did, and no
+// temporary file.
+TEST(UnzekFaults, AFullDiskWhileReplacingAFileKeepsWhatWasWritten) {
+    TempDir dir;
+    dir.Write("ARC.ZEK", ArchiveBuilder().Stored("A.TXT", "abc").Bytes());
+    dir.Write("A.TXT", "old");
+    RunResult run = RunUnzekWithFaults({"ARC.ZEK"}, {.diskSpace = 2}, "y\n", dir);
+    EXPECT_EQ(run.output, unzekBanner +
+                              "WARNING: A.TXT already exists.  Overwrite (Y/N)? y\r\n"
+                              "Extracting: A.TXT ... done\r\nDisk Full\r\n");
+    EXPECT_EQ(run.exitCode, 101);
+    EXPECT_EQ(dir.Read("A.TXT"), "ab");
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u);
 }
 
 TEST(UnzekFaults, AFailedReadOfTheArchiveEndsWithDosErrorNumber) {

@@ -3,6 +3,7 @@
 #include "platform/dos_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <filesystem>
 
 #include "platform/dos_directory.h"
+#include "platform/dos_machine.h"
+#include "platform/program_end.h"
 #include "platform/test_hooks.h"
 #include "platform_fixture.h"
 
@@ -480,4 +483,127 @@ TEST_F(DosFiles, APipeCannotSeek) {
     ASSERT_EQ(OpenFile("F.TXT", openReadDenyNone, handle), 0);
     EXPECT_TRUE(CanSeek(handle));
     EXPECT_EQ(CloseFile(handle), 0);
+}
+
+// A name as long as a name may be can be replaced: the temporary file keeps only the start of
+// it, and is still known for the name it replaces.
+TEST_F(DosFiles, TheTemporaryNameOfAReplacementAlwaysFits) {
+    for (size_t length : {size_t{1}, size_t{240}, size_t{250}, size_t{NAME_MAX}}) {
+        SCOPED_TRACE(length);
+        std::string name(length, 'r');
+        dir.Write(name, "old");
+        FileHandle handle = 0;
+        ASSERT_EQ(CreateReplacement(name, handle), 0);
+        std::string temporary;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            if (entry.path().filename() != name) {
+                temporary = entry.path().filename();
+            }
+        }
+        EXPECT_LE(temporary.size(), size_t{NAME_MAX});
+        EXPECT_TRUE(IsReplacementFileOf(HostEntry{0, 0, temporary}, HostEntry{0, 0, name}));
+        const uint8_t bytes[] = {'n', 'e', 'w'};
+        uint16_t written = 0;
+        ASSERT_EQ(WriteFile(handle, bytes, 3, written), 0);
+        ASSERT_EQ(CommitReplacement(handle), 0);
+        EXPECT_EQ(dir.Read(name), "new");
+        EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+        std::filesystem::remove(dir.PathOf(name));
+    }
+}
+
+// Which names are a replacement's temporary files: the archive's own pattern, for any process
+// and serial, in the archive's folder only.
+TEST_F(DosFiles, ATemporaryFileIsKnownByItsNameAndFolder) {
+    dir.MakeDir("SUB");
+    const HostEntry target = {1, 2, "ARC.ZIP"};
+    struct NameCase {
+        HostEntry entry;
+        bool expected;
+    };
+    const NameCase cases[] = {
+        {{1, 2, ".ARC.ZIP.4242-1.tmp"}, true},
+        {{1, 2, ".ARC.ZIP.1-12345.tmp"}, true},
+        {{1, 3, ".ARC.ZIP.4242-1.tmp"}, false},  // another folder
+        {{1, 2, ".ARC.ZIP.4242.tmp"}, false},
+        {{1, 2, ".ARC.ZIP.x-1.tmp"}, false},
+        {{1, 2, ".ARC.ZIPX.4242-1.tmp"}, false},
+        {{1, 2, ".arc.zip.4242-1.tmp"}, false},  // another name
+        {{1, 2, "ARC.ZIP.4242-1.tmp"}, false},
+        {{1, 2, ".ARC.ZIP.4242-1.TMP"}, false},
+        {{1, 2, "ARC.ZIP"}, false},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.entry.name);
+        EXPECT_EQ(IsReplacementFileOf(c.entry, target), c.expected);
+    }
+    HostEntry located;
+    ASSERT_TRUE(LocateEntry("SUB\\NEW.ZIP", located));
+    EXPECT_EQ(located.name, "NEW.ZIP");  // as spelled, since nothing stands there
+    HostEntry folder;
+    ASSERT_TRUE(LocateEntry("sub\\new.zip", folder));
+    EXPECT_EQ(folder.folderInode, located.folderInode);
+    EXPECT_FALSE(LocateEntry("NOSUCH\\NEW.ZIP", located));
+}
+
+// Whatever stands under a name exists, found as the search finds names, and nothing is opened:
+// a FIFO with no writer does not block the look.
+TEST_F(DosFiles, EntryExistsSeesEveryKindOfNodeAndOpensNone) {
+    dir.Write("File.Txt", "f");
+    dir.MakeDir("Folder");
+    ASSERT_EQ(symlink("nowhere", dir.PathOf("dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.PathOf("fifo").c_str(), 0644), 0);
+    dir.Write("long file name.txt", "l");
+    for (const char* path : {"File.Txt", "FILE.TXT", "Folder", "FOLDER", "dangling", "DANGLING",
+                             "fifo", "LONGFI~1.TXT", ".", "Folder\\.."}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(EntryExists(path));
+    }
+    for (const char* path : {"FILE.TX", "FILE.TXTX", "NOSUCH", "NOSUCH\\FILE.TXT", "FILE.TXT\\X",
+                             "Q:FILE.TXT", "F*.TXT"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(EntryExists(path));
+    }
+}
+
+// In a child process: a kept replacement of `name` that holds `content` when the program
+// ends, by ExitProgram(101) when `signalNumber` is 0, else by that signal.
+[[noreturn]] void EndWithAKeptReplacement(const char* name, const std::string& content,
+                                          int signalNumber) {
+    const char* argv[] = {"unzek"};
+    StartDosMachine(1, argv);
+    FileHandle handle = 0;
+    if (CreateReplacement(name, handle, UnfinishedReplacement::kept) != 0) {
+        _exit(99);
+    }
+    uint16_t written = 0;
+    WriteFile(handle, reinterpret_cast<const uint8_t*>(content.data()),
+              static_cast<uint16_t>(content.size()), written);
+    if (signalNumber != 0) {
+        raise(signalNumber);
+        _exit(98);
+    }
+    ExitProgram(101);
+}
+
+// A kept replacement of a new name stands under that name at once and stays at any end of the
+// program but a signal; a replacement of an existing file takes its name at the end too.
+TEST_F(DosFiles, AKeptReplacementStaysUnlessASignalEndsTheProgram) {
+    dir.Write("OLD.TXT", "old");
+    for (const char* name : {"NEW.TXT", "OLD.TXT"}) {
+        SCOPED_TRACE(name);
+        const size_t entries = std::string_view(name) == "NEW.TXT" ? 2 : 1;  // and OLD.TXT
+        EXPECT_EXIT(EndWithAKeptReplacement(name, "half", 0), testing::ExitedWithCode(101), "");
+        EXPECT_EQ(dir.Read(name), "half");
+        EXPECT_EQ(EntriesIn(dir.Path()), entries);
+        EXPECT_EXIT(EndWithAKeptReplacement(name, "gone", SIGTERM),
+                    testing::KilledBySignal(SIGTERM), "");
+        EXPECT_EQ(dir.Read(name), "half") << "the file as it stood before the run that was ended";
+        EXPECT_EQ(EntriesIn(dir.Path()), entries);
+        std::filesystem::remove(dir.PathOf("NEW.TXT"));
+        dir.Write("OLD.TXT", "old");
+    }
+    EXPECT_EXIT(EndWithAKeptReplacement("FRESH.TXT", "", SIGINT), testing::KilledBySignal(SIGINT),
+                "");
+    EXPECT_FALSE(dir.Exists("FRESH.TXT"));
 }

@@ -141,7 +141,8 @@ TEST_F(DosSearch, MatchesAsDosDoes) {
         {"SUB\\..\\B.DAT", 0x00, {"B.DAT"}, 0},
         {"*.D*", 0x00, {"B.DAT"}, 0},
         {"README.", 0x00, {"README"}, 0},  // an empty extension field
-        {"A.TXTX", 0x00, {"A.TXT"}, 0},    // fields are cut to 8 and 3 characters
+        {"A.TXTX", 0x00, {}, 2},           // a name without wildcards is never cut to 8.3
+        {"A.TX?", 0x00, {"A.TXT"}, 0},     // a pattern compares the 8 and 3 characters
         {"ABCDEFGHIJ", 0x00, {}, 2},
         {"NOSUCH.TXT", 0x10, {}, 2},
         {"NOSUCH\\*.*", 0x10, {}, 3},  // the directory part leads nowhere

@@ -1,11 +1,13 @@
 // The cache of directory listings: a listing a caller holds stays as it was read while the
 // cache drops it, reads its directory again or learns a create in it.
-#include "platform/host_paths.h"
+#include "platform/internal/host_paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos_files.h"
@@ -28,10 +30,27 @@ struct ListingCopy {
     std::string firstOfLongName;
 };
 
-ListingCopy CopyOf(DirectoryListing& listing) {
+// The names in byte order, or their 8.3 names in that order.
+Names InByteOrder(DirectoryListing& listing, bool shortNames = false) {
     EnsureShortNames(listing);
-    const std::string* first = FirstNameWithUpper(listing, "LONG NAME.TXT");
-    return {listing.names, listing.shortNames, first == nullptr ? "" : *first};
+    Names names;
+    for (uint32_t i : listing.inByteOrder) {
+        names.emplace_back(shortNames ? listing.ShortName(i) : listing.Name(i));
+    }
+    return names;
+}
+
+Names NamesOf(DirectoryListing& listing) {
+    return InByteOrder(listing);
+}
+
+Names ShortNamesOf(DirectoryListing& listing) {
+    return InByteOrder(listing, true);
+}
+
+ListingCopy CopyOf(DirectoryListing& listing) {
+    std::optional<std::string_view> first = FirstNameWithUpper(listing, "LONG NAME.TXT");
+    return {NamesOf(listing), ShortNamesOf(listing), first ? std::string(*first) : ""};
 }
 
 void ExpectIntact(DirectoryListing& listing, const ListingCopy& copy, const char* after) {
@@ -58,7 +77,7 @@ TEST_F(DirectoryCache, AHeldListingOutlivesEvictionRefreshAndCreates) {
     ASSERT_EQ(before.names, (Names{"Long Name.txt", "a.txt", "long name.txt"}));
     ASSERT_EQ(before.shortNames, (Names{"LONGNA~1.TXT", "A.TXT", "LONGNA~2.TXT"}));
     ASSERT_EQ(before.firstOfLongName, "Long Name.txt");
-    const std::string* firstName = &listing->names[0];
+    const char* firstName = listing->namePool.data();
 
     // Sixteen directories are kept: after fifteen others it is still the cached listing, and
     // sixteen more push it out.
@@ -74,7 +93,7 @@ TEST_F(DirectoryCache, AHeldListingOutlivesEvictionRefreshAndCreates) {
     listOthers(0, 15);
     EXPECT_EQ(ListDirectory("held"), listing);
     listOthers(15, 40);
-    EXPECT_EQ(&listing->names[0], firstName);
+    EXPECT_EQ(listing->namePool.data(), firstName);
     ExpectIntact(*listing, before, "pushed out of the cache");
     ListingHold reread = ListDirectory("held");
     ASSERT_NE(reread, nullptr);
@@ -87,7 +106,7 @@ TEST_F(DirectoryCache, AHeldListingOutlivesEvictionRefreshAndCreates) {
     ListingHold refreshed = ListDirectory("held");
     ASSERT_NE(refreshed, nullptr);
     EXPECT_NE(refreshed, reread);
-    EXPECT_EQ(refreshed->names, (Names{"B.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
+    EXPECT_EQ(NamesOf(*refreshed), (Names{"B.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
     ExpectIntact(*listing, before, "a refresh");
     ExpectIntact(*reread, before, "a refresh");
 
@@ -98,15 +117,16 @@ TEST_F(DirectoryCache, AHeldListingOutlivesEvictionRefreshAndCreates) {
     ListingHold created = ListDirectory("held");
     ASSERT_NE(created, nullptr);
     EXPECT_NE(created, refreshed);
-    EXPECT_EQ(created->names, (Names{"B.TXT", "C.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
-    EXPECT_EQ(refreshed->names, (Names{"B.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
-    EXPECT_EQ(&listing->names[0], firstName);
+    EXPECT_EQ(NamesOf(*created),
+              (Names{"B.TXT", "C.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
+    EXPECT_EQ(NamesOf(*refreshed), (Names{"B.TXT", "Long Name.txt", "a.txt", "long name.txt"}));
+    EXPECT_EQ(listing->namePool.data(), firstName);
     ExpectIntact(*listing, before, "a create");
 
     // Forgetting the cache takes nothing from a holder either.
     ForgetDirectoryCache();
     ExpectIntact(*listing, before, "the cache forgotten");
-    EXPECT_NE(FirstNameWithUpper(*created, "C.TXT"), nullptr);
+    EXPECT_TRUE(FirstNameWithUpper(*created, "C.TXT").has_value());
 }
 
 // With nobody holding it, a create is learnt in place: the cache keeps its listing and does
@@ -122,5 +142,41 @@ TEST_F(DirectoryCache, LearnsTheCreatesOfThePlatformInPlace) {
     }
     ListingHold listing = ListDirectory("out");
     EXPECT_EQ(listing.Get(), cached);
-    EXPECT_EQ(listing->names, (Names{"A.TXT", "B.TXT", "C.TXT"}));
+    EXPECT_EQ(NamesOf(*listing), (Names{"A.TXT", "B.TXT", "C.TXT"}));
+}
+
+// Creates in any order go into the cached listing as they come, whatever its size: the table
+// of upper-cased forms grows, each name is found regardless of case, a create that replaces a
+// file keeps the listing too, and the 8.3 names come out as a fresh reading gives them.
+TEST_F(DirectoryCache, ManyCreatesInAnyOrderAreLearntWithoutAReading) {
+    dir.Write("many/Seed.txt", "");
+    const DirectoryListing* cached = ListDirectory("many").Get();
+    ASSERT_NE(cached, nullptr);
+    std::vector<std::string> names;
+    for (int i = 3000; i > 0; --i) {
+        names.push_back("file " + std::to_string(i) + ".txt");  // descending, long names
+    }
+    for (int i = 0; i < 500; ++i) {
+        names.push_back("F" + std::to_string((i * 7919) % 500) + ".TXT");  // scattered
+    }
+    names.push_back("SEED.TXT");  // replaces Seed.txt, found regardless of case
+    for (const std::string& name : names) {
+        FileHandle handle = 0;
+        ASSERT_EQ(CreateFile("MANY\\" + name, handle), 0) << name;
+        ASSERT_EQ(CloseFile(handle), 0);
+    }
+    ListingHold listing = ListDirectory("many");
+    EXPECT_EQ(listing.Get(), cached) << "learnt in place, never read again";
+    EXPECT_EQ(listing->Count(), names.size());
+    for (const std::string& name : names) {
+        EXPECT_EQ(FirstNameWithUpper(*listing, UpperAscii(name)),
+                  std::optional<std::string_view>(name == "SEED.TXT" ? "Seed.txt" : name));
+    }
+    Names learnt = ShortNamesOf(*listing);
+    ForgetDirectoryCache();
+    ListingHold reread = ListDirectory("many");
+    ASSERT_NE(reread, nullptr);
+    EXPECT_NE(reread.Get(), cached);
+    EXPECT_EQ(NamesOf(*reread), NamesOf(*listing));
+    EXPECT_EQ(ShortNamesOf(*reread), learnt);
 }

@@ -79,6 +79,11 @@ ArchiveBuilder& ArchiveBuilder::WithoutCentralDirectory() {
     return *this;
 }
 
+ArchiveBuilder& ArchiveBuilder::Comment(std::string_view text) {
+    comment_ = text;
+    return *this;
+}
+
 std::string ArchiveBuilder::Bytes() const {
     std::string out = entries_;
     if (!central_) {
@@ -116,7 +121,8 @@ std::string ArchiveBuilder::Bytes() const {
     Put16(out, static_cast<uint32_t>(placed_.size()));
     Put32(out, centralSize);
     Put32(out, centralStart);
-    Put16(out, 0);
+    Put16(out, static_cast<uint32_t>(comment_.size()));
+    out += comment_;
     return out;
 }
 

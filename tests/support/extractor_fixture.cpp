@@ -9,6 +9,7 @@
 #include "extractor/stops.h"
 #include "extractor/test_hooks.h"
 #include "extractor/unzek_driver.h"
+#include "platform/dos_files.h"
 #include "platform/test_hooks.h"
 
 ExtractorTest::ExtractorTest() : chdir_(dir.Path()) {}
@@ -31,7 +32,10 @@ void ExtractorTest::StartEntry(const EntryStart& start) {
     currentEntry.crc32 = start.crc32;
     currentEntry.entryName = "OUT.BIN";
     entryCounters.entryPath = "OUT.BIN";
-    ASSERT_TRUE(CreateOutputFile());
+    // Created in place, so that a test sees the output file under its name while it is
+    // written; the program writes it under a temporary name until the entry ends.
+    ASSERT_EQ(CreateFile(entryCounters.entryPath, outputWriter.outputFile), 0);
+    ResetOutput();
     StartEntryData();
     RestartBitStream();
 }

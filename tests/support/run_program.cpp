@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -147,6 +148,40 @@ RunResult RunCaptured(const std::string& input, const Start& start) {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& input, const std::string& dir) {
     return RunCaptured(input, [&] { ExecInDir(program, args, dir); });
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& input, const std::string& dir,
+                     const StartOptions& options) {
+    return RunCaptured(input, [&] {
+        if (!options.outputPath.empty()) {
+            int output = open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (output < 0) {
+                _exit(124);
+            }
+            dup2(output, STDOUT_FILENO);
+            close(output);
+        }
+        if (options.fileSizeLimit != 0) {
+            rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_DFL);  // as a shell leaves it: the signal would end the program
+        }
+        if (options.secondsAllowed != 0) {
+            signal(SIGALRM, SIG_DFL);
+            alarm(options.secondsAllowed);
+        }
+        if (options.closeInput) {
+            close(STDIN_FILENO);
+        }
+        if (options.closeOutput) {
+            close(STDOUT_FILENO);
+        }
+        if (options.closeErrors) {
+            close(STDERR_FILENO);
+        }
+        ExecInDir(program, args, dir);
+    });
 }
 
 RunResult RunStatement(const std::function<void()>& statement) {

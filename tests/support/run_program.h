@@ -15,6 +15,21 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& input, const std::string& dir);
 
+// How a program may be started besides: as a shell leaves it after <&-, >&- or 2>&-, with
+// its standard output going to a file or device, or under ulimit -f.
+struct StartOptions {
+    bool closeInput = false;
+    bool closeOutput = false;
+    bool closeErrors = false;
+    std::string outputPath;      // standard output opened for writing here, when not empty
+    uint64_t fileSizeLimit = 0;  // bytes a file may grow to (RLIMIT_FSIZE); 0: no limit
+    // After this many seconds SIGALRM ends a program that hangs, so that the test fails
+    // instead of waiting; 0: no limit.
+    unsigned secondsAllowed = 0;
+};
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& input, const std::string& dir, const StartOptions& options);
+
 // The same for a program's driver called in a child process, so that a test can give the
 // platform faults through its test hooks first: `body` sets them and calls the driver,
 // which ends the child with the program's exit code.

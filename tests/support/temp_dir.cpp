@@ -80,3 +80,19 @@ ScopedChdir::~ScopedChdir() {
     std::error_code error;
     fs::current_path(previous_, error);
 }
+
+std::set<std::string> NamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string DeepFolders(int count) {
+    std::string folders;
+    for (int i = 0; i < count; ++i) {
+        folders += std::string(49, static_cast<char>('a' + i)) + std::to_string(i % 10) + "/";
+    }
+    return folders;
+}

@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,12 @@ public:
 private:
     std::string path_;
 };
+
+// The names in a folder, links as names (not followed).
+std::set<std::string> NamesIn(const std::string& folder);
+// Relative folders of `count` components of 50 characters each ("aaa...a0/bbb...b1/..."), with
+// a "/" after each: a path as long as a test needs.
+std::string DeepFolders(int count);
 
 // Makes `dir` the working directory for the lifetime of the object.
 class ScopedChdir {

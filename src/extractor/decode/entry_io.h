@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,7 +62,7 @@ struct EntryCounters {
     // percentage is left to show.
     int32_t nextProgressAt = 0;
     bool dataCutShort = false;  // the archive ended before the entry's compressed bytes did
-    Text255 entryPath;          // outputPath followed by entryName
+    std::string entryPath;      // outputPath followed by entryName
 };
 extern EntryCounters entryCounters;
 

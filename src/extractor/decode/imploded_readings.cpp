@@ -55,7 +55,7 @@ void Unimplode() {
         StartUnimplodeReading(standardMinMatch, true);
         UnimplodeReading();
         if (!ReadingMatchesCrc()) {
-            WriteDiagnostic("unzek: " + std::string(entryCounters.entryPath.View()) +
+            WriteDiagnostic("unzek: " + entryCounters.entryPath +
                             ": the archive cannot be read again to try the imploding rule of "
                             "the first writers");
         }

@@ -257,7 +257,7 @@ struct ImplodeShape {
     bool literalsCoded;
     uint32_t lowBits;  // raw low bits of a distance: 7 with the 8K dictionary, else 6
     uint32_t minMatch;
-    int32_t size;  // uncompressedSize
+    uint32_t size;  // uncompressedSize, unsigned: an entry of 2 GiB or more is decoded too
 };
 
 // Literals and copies on the fast path while it may run, from the exact state and back to
@@ -272,7 +272,7 @@ void RunFastElements(BitCursor& bits, WindowCursor& cursor, const ImplodeShape& 
     FastBits fast = FastBits::Enter(bits, input);
     OutputCursor output = cursor.output;
     uint8_t* started = output.out;
-    int64_t budget = int64_t{shape.size} - output.Count();
+    int64_t budget = int64_t{shape.size} - static_cast<uint32_t>(output.Count());
     const uint16_t* literal = unimplodeLookup.literal.entries.data();
     const uint16_t* length = unimplodeLookup.length.entries.data();
     const uint16_t* distance = unimplodeLookup.distance.entries.data();
@@ -322,7 +322,7 @@ void RunFastElements(BitCursor& bits, WindowCursor& cursor, const ImplodeShape& 
         if (output.out >= output.blockEnd) [[unlikely]] {
             output.EndElement();
             started = output.out;
-            budget = int64_t{shape.size} - output.Count();
+            budget = int64_t{shape.size} - static_cast<uint32_t>(output.Count());
         }
     }
     fast.Leave(bits);
@@ -385,7 +385,7 @@ void UnimplodeReading() {
     }
     ResetWindow();
     ImplodeShape shape{};
-    shape.size = currentEntry.uncompressedSize;
+    shape.size = static_cast<uint32_t>(currentEntry.uncompressedSize);
     shape.literalsCoded = tables.treeCount == 3;
     // A distance is its raw low bits, then its tree-coded high bits: 6 + 6 bits with the
     // 4K dictionary, 7 + 6 with the 8K one.
@@ -407,10 +407,10 @@ void UnimplodeReading() {
     WindowCursor output = WindowCursor::Load();
     // Every field is checked for the end of the data: nothing is written that they did not
     // produce.
-    while (output.Count() < shape.size) {
+    while (static_cast<uint32_t>(output.Count()) < shape.size) {
         if (fast) {
             runFast(bits, output, shape);
-            if (output.Count() >= shape.size) {
+            if (static_cast<uint32_t>(output.Count()) >= shape.size) {
                 break;
             }
         }

@@ -99,7 +99,7 @@ static_assert(fastBytesPerRefill * widestReducedByte < FastBits::refillBits,
 // compression factor, so that its mask and shift are constants.
 template <uint8_t compressionFactor>
 void RunFastBytes(BitCursor& bits, WindowCursor& cursor, ReducedExpansion& expansion, uint8_t& last,
-                  int32_t size) {
+                  uint32_t size) {
     EntryBytes input = AvailableEntryBytes();
     if (!FastBits::CanEnter(bits, input)) {
         return;
@@ -113,7 +113,7 @@ void RunFastBytes(BitCursor& bits, WindowCursor& cursor, ReducedExpansion& expan
     uint32_t previous = last;
     for (;;) {
         // One compare a byte for both ends: the block that fills and uncompressedSize.
-        int64_t toSize = int64_t{size} - output.Count();
+        int64_t toSize = int64_t{size} - static_cast<uint32_t>(output.Count());
         if (toSize <= 0) {
             break;
         }
@@ -194,7 +194,8 @@ void Unreduce() {
     uint8_t compressionFactor = static_cast<uint8_t>(currentEntry.method - 1);
     const uint32_t lengthMask = lengthMasks[compressionFactor];
     const uint32_t distanceShift = 8u - compressionFactor;
-    const int32_t size = currentEntry.uncompressedSize;
+    // Sizes are unsigned 32-bit: an entry of 2 GiB or more is decoded, not ended at once.
+    const auto size = static_cast<uint32_t>(currentEntry.uncompressedSize);
     const bool fast = decoderPaths.fast;
     constexpr std::array runFastOfFactor = {RunFastBytes<1>, RunFastBytes<2>, RunFastBytes<3>,
                                             RunFastBytes<4>};
@@ -205,10 +206,10 @@ void Unreduce() {
     ReducedExpansion expansion{};  // no DLE sequence open as the bytes begin
     WindowCursor output = WindowCursor::Load();
     // The entry ends with the data: no byte is written that they did not produce.
-    while (output.Count() < size) {
+    while (static_cast<uint32_t>(output.Count()) < size) {
         if (fast) {
             runFast(bits, output, expansion, last, size);
-            if (output.Count() >= size) {
+            if (static_cast<uint32_t>(output.Count()) >= size) {
                 break;
             }
         }

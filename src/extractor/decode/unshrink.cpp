@@ -10,7 +10,6 @@
 #include "extractor/stops.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "platform/program_end.h"
 #include "shared/filename.h"
 #include "shared/shrink_codes.h"
 
@@ -52,7 +51,7 @@ static_assert(initialFreeList[0] == 257 && initialFreeList[7934] == 8191);
     WriteConsole("\r\nStack Overflow (");
     WriteConsole(NumberText(codeCount, 0).View());
     WriteConsole(")!\r\n");
-    ExitProgram(128);
+    StopOnCorruptData();
 }
 
 void WarnControlCode() {

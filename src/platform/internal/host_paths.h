@@ -5,30 +5,55 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-// A host directory as it was read. A listing in a caller's hands never changes under it but
-// for EnsureShortNames filling in the 8.3 names: a directory whose times have moved is read
-// into a new listing, and a create noted while a caller holds the cached one goes into a
-// copy.
+// The 8.3 name of a listed entry: at most 8 + 1 + 3 characters.
+struct ShortNameChars {
+    std::array<char, 12> chars{};
+    uint8_t length = 0;
+
+    std::string_view View() const { return {chars.data(), length}; }
+};
+
+// A host directory as it was read, and as the platform's own creates changed it since. A
+// listing in a caller's hands never changes under it but for EnsureShortNames filling in the
+// 8.3 names: a directory whose times have moved is read into a new listing, and a create noted
+// while a caller holds the cached one goes into a copy.
+// Names are kept in the order they came (read, then created), packed in one pool, and found
+// by an open-addressed table of their upper-cased forms: a lookup and a create cost the same
+// in a folder of ten names and of a million, and a name costs its length and some 12 bytes.
+// The byte order that the 8.3 names depend on is worked out only when they are asked for.
 struct DirectoryListing {
+    uint32_t codePageSerial = 0;  // the code page whose forms and 8.3 names it holds
     dev_t device = 0;
     ino_t inode = 0;
     timespec modified{};  // the directory's times when it was read, or after a noted create
     timespec changed{};
-    std::vector<std::string> names;       // host names without "." and "..", in byte order
-    std::vector<std::string> shortNames;  // the 8.3 name of names[i], once shortNamesReady
+    std::string namePool;                 // the host names without "." and "..", one after another
+    std::vector<uint32_t> nameStarts{0};  // name i is namePool[nameStarts[i], nameStarts[i + 1])
+    // For each upper-cased form, 1 + the index of the first name in byte order that has it;
+    // 0 in a free slot. A power of 2 in size, at most half full.
+    std::vector<uint32_t> upperSlots;
+    size_t upperForms = 0;  // the slots in use
+    // Once shortNamesReady: the 8.3 name of name i, and every index in byte order of the names.
+    std::vector<ShortNameChars> shortNames;
+    std::vector<uint32_t> inByteOrder;
     bool shortNamesReady = false;
-    // Each name with a-z upper-cased, to the first host name in byte order that has it.
-    std::unordered_map<std::string, std::string> firstByUpper;
     uint32_t holders = 0;  // the ListingHolds on it; the last one deletes it
+
+    size_t Count() const { return nameStarts.size() - 1; }
+    std::string_view Name(size_t i) const {
+        return std::string_view(namePool).substr(nameStarts[i], nameStarts[i + 1] - nameStarts[i]);
+    }
+    std::string_view ShortName(size_t i) const { return shortNames[i].View(); }  // once ready
 };
 
 // A counted hold on a listing, which lives as long as any hold on it. The cache keeps one
@@ -70,8 +95,15 @@ private:
     DirectoryListing* listing_ = nullptr;
 };
 
-// The first host name in byte order that upper-cases to `upper`, or nullptr.
-const std::string* FirstNameWithUpper(const DirectoryListing& listing, const std::string& upper);
+// The first host name in byte order whose upper-cased form (UpperFormOf) is `upper`, if there
+// is one.
+std::optional<std::string_view> FirstNameWithUpper(const DirectoryListing& listing,
+                                                   std::string_view upper);
+// Adds a name that the listing does not hold yet; the 8.3 names are worked out again when next
+// asked for.
+void AddListedName(DirectoryListing& listing, std::string_view name);
+// The index of the name, once the 8.3 names are ready; none when it is not listed.
+std::optional<size_t> IndexOfName(const DirectoryListing& listing, std::string_view name);
 
 struct SplitDosPathResult {
     bool validDrive = true;                    // no drive, or C:
@@ -83,6 +115,11 @@ struct SplitDosPathResult {
 SplitDosPathResult SplitDosPath(std::string_view dosPath);
 bool HasWildcards(std::string_view text);
 std::string UpperAscii(std::string_view text);
+// The form that a host name shares with its case variants, in DOS's bytes: the name in the
+// code page, with a-z and the code page's lower-case letters upper-cased. False for a name
+// that the code page cannot spell (not UTF-8, or a character it lacks): only its alias names
+// it. Under raw, the name with a-z upper-cased.
+bool UpperFormOf(std::string_view hostName, std::string& form);
 bool IsValidDosName(std::string_view upperName);
 
 std::string JoinHostPath(const std::string& directory, std::string_view name);
@@ -106,14 +143,19 @@ uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::str
 // and times are those it was read with. The listing stays valid for as long as the caller
 // holds it, whatever later calls do to the cache.
 ListingHold ListDirectory(const std::string& hostDirectory);
-// Fills in listing.shortNames, once for a listing's names.
+// Fills in listing.shortNames and inByteOrder, once for a listing's names: O(N log N).
 void EnsureShortNames(DirectoryListing& listing);
 // The platform itself made `name` in `hostDirectory`: the cached listing learns it and takes
 // the directory's new times, so that it stays valid without a reading of the directory.
 void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name);
+// The platform itself changed `hostDirectory`, whose stat was `before`: when the cached listing
+// was read at those times, it learns `added` (unless empty) and takes the directory's new
+// times; otherwise it is read again when next asked for.
+void NoteOwnChange(const std::string& hostDirectory, const struct stat& before,
+                   std::string_view added);
 void ForgetDirectoryCache();  // listings still held by callers stay valid
-
-uint16_t HostErrorToDos(int error, bool writing);
-// 2 or 3 for a path that does not exist, depending on whether its directory does.
-uint16_t MissingPathError(const std::string& hostPath);
-void PackDosDateTime(time_t when, uint16_t& time, uint16_t& date);
+// A host path (its components between "\\", a drive C: first perhaps) in DOS's bytes, as DOS
+// would have been given it: each component in the code page, and one with a character the code
+// page lacks (or that is no UTF-8) as the 8.3 name of the entry it names. False when such a
+// component names no entry.
+bool HostPathToDos(std::string_view hostPath, std::string& dosPath);

@@ -26,6 +26,9 @@ extern DiskFaults diskFaults;
 // a kill.
 inline constexpr std::array<int, 4> endingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// At a normal end of the program: a replacement not committed is renamed over its target when
+// it is to be kept, and removed otherwise.
+void EndPendingReplacement();
 // Both safe in a signal handler.
 void RemovePendingReplacement();  // the replacement file not committed, if any
 void RestoreTerminal();           // the terminal's mode before a single key was read
