@@ -1,12 +1,12 @@
 // Arbitrary bytes imploded by zekpak's encoder into an archive file, and the data back
 // through unzek's Unimplode as the walk extracts a selected entry: the bytes and their CRC-32
 // must come back exactly, and neither side may stop the program. The first input byte picks
-// the variant (bit 0), the parse of the writing pass (bit 1 the optimal one, else bit 4 the
-// lazy one, else the greedy one), how many times the rest is repeated (bits 2-3: 1, 3, 20 or
-// 70, so that long inputs move the finder's buffer, rebase its tables and are counted in
-// samples) and the size of the runs the counting pass is fed in (bits 4-7); the writing pass
-// is fed in blocks of 10240 bytes, as the archive writer reads a file. A greedy writing pass
-// of a file counted whole must give exactly the size the counting pass counted.
+// the variant (bit 0), the parse of the writing pass (bit 1 the optimal one, with bit 4 after
+// a refining pass of its own, else bit 4 the lazy one, else the greedy one), how many times the
+// rest is repeated (bits 2-3: 1, 3, 20 or 70, so that long inputs move the finder's buffer, rebase
+// its tables and are counted in samples) and the size of the runs the counting pass is fed in (bits
+// 4-7); the writing pass is fed in blocks of 10240 bytes, as the archive writer reads a file. A
+// greedy writing pass of a file counted whole must give exactly the size the counting pass counted.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +57,11 @@ std::string Implode(const char* name, const std::string& input, uint8_t choice,
         EndImplodeCounting();
         countedSize = implodeEncoder.estimatedSize;
         countedWhole = implodeEncoder.countedWhole;
+        if (parse == ImplodeParse::optimal && (choice & 16) != 0) {
+            StartImplodeRefining();
+            Feed(input, creatorBufferSize);
+            EndImplodeRefining();
+        }
         StartImplodeWriting(parse);
         Feed(input, creatorBufferSize);
         EndImplodeWriting();

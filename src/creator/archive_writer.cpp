@@ -216,6 +216,18 @@ void FinishSmallestEntry(const FileNode& node, int32_t dataStart) {
     uint16_t method = methodStored;
     int32_t dataEnd = dataStart;
     if (encoder.forced || encoder.estimatedSize < static_cast<uint64_t>(best)) {
+        if (ImplodeRefines()) {
+            StartImplodeRefining();
+            bool same = RereadInput([](const uint8_t* bytes, uint16_t count) {
+                ImplodeBytes(bytes, count);
+                return true;
+            });
+            EndImplodeRefining();
+            if (!same) {
+                FinishStored(node, dataStart);
+                return;
+            }
+        }
         ImplodeParse parse = encoder.forced ? encoder.forcedParse : encoder.chosenParse;
         Reread reread = WriteImplodedData(dataStart, parse, dataEnd);
         if (reread == Reread::changed) {

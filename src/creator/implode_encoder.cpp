@@ -20,6 +20,9 @@ constexpr uint8_t optimalChainLimit = 8;
 // in half the time. A shorter file takes well under a tenth of a second either way.
 constexpr uint32_t lazyCopyLength = 8;
 constexpr int32_t lazyFileSize = 1 << 20;
+// Up to this size a file is parsed once more to refine its trees: the time is small, and the
+// data come out several percent smaller than with the greedy parse's trees.
+constexpr int32_t refinedFileSize = 1 << 20;
 
 // The running parse through the positions before `end`.
 void RunParse(int32_t end) {
@@ -68,6 +71,41 @@ uint64_t EstimatedSize(const SymbolCounts& counts, const ImplodeVariant& variant
         bits = bits * static_cast<uint64_t>(size) / static_cast<uint64_t>(sampled);
     }
     return TreeDescriptionBytes(variant, trees) + (bits + 7) / 8;
+}
+
+// A pass of the chosen variant's parse that writes, or that only counts.
+void StartPass(ImplodeParse parse, bool writing) {
+    ImplodeEncoder& encoder = implodeEncoder;
+    const ImplodeVariant& variant = implodeVariants[encoder.variant];
+    encoder.writing = true;
+    encoder.parse = parse;
+    TokenSink sink{encoder.variant, writing, {}, &encoder.trees};
+    SetTreeCosts(variant, encoder.trees, encoder.costs);
+    if (parse == ImplodeParse::optimal) {
+        ResetMatchFinder(optimalChainLimit, !variant.literalTree);
+        OptimalParser& parser = encoder.optimal;
+        parser.variant = encoder.variant;
+        parser.sink = sink;
+        parser.costs = &encoder.costs;
+        StartOptimalParse(parser);
+    } else if (parse == ImplodeParse::lazy) {
+        ResetMatchFinder(lazyChainLimit, !variant.literalTree);
+        LazyParser& parser = encoder.lazy;
+        parser.variant = encoder.variant;
+        parser.sink = sink;
+        parser.costs = &encoder.costs;
+        StartLazyParse(parser);
+    } else {
+        ResetMatchFinder(1, false);
+        GreedyParser& parser = encoder.greedy;
+        parser.counting = false;
+        parser.variant = encoder.variant;
+        parser.sinks[encoder.variant] = sink;
+        StartGreedyParse(parser);
+    }
+    if (writing) {
+        WriteTreeDescriptions(variant, encoder.trees);
+    }
 }
 
 }  // namespace
@@ -121,42 +159,30 @@ void EndImplodeCounting() {
     }
     const SymbolCounts& large = greedy.sinks[1].counts;
     uint32_t copied = static_cast<uint32_t>(greedy.sampledBytes) - large.literalCount;
-    bool longCopies =
-        large.copyCount > 0 && copied >= lazyCopyLength * uint64_t{large.copyCount};
+    bool longCopies = large.copyCount > 0 && copied >= lazyCopyLength * uint64_t{large.copyCount};
     encoder.chosenParse =
         longCopies && size > lazyFileSize ? ImplodeParse::lazy : ImplodeParse::optimal;
 }
 
-void StartImplodeWriting(ImplodeParse parse) {
+bool ImplodeRefines() {
+    const ImplodeEncoder& encoder = implodeEncoder;
+    return !encoder.forced && encoder.chosenParse == ImplodeParse::optimal &&
+           matchFinder.bufferEnd <= refinedFileSize;
+}
+
+void StartImplodeRefining() {
+    StartPass(ImplodeParse::optimal, false);
+}
+
+void EndImplodeRefining() {
     ImplodeEncoder& encoder = implodeEncoder;
-    const ImplodeVariant& variant = implodeVariants[encoder.variant];
-    encoder.writing = true;
-    encoder.parse = parse;
-    TokenSink sink{encoder.variant, true, {}, &encoder.trees};
-    SetTreeCosts(variant, encoder.trees, encoder.costs);
-    if (parse == ImplodeParse::optimal) {
-        ResetMatchFinder(optimalChainLimit, !variant.literalTree);
-        OptimalParser& parser = encoder.optimal;
-        parser.variant = encoder.variant;
-        parser.sink = sink;
-        parser.costs = &encoder.costs;
-        StartOptimalParse(parser);
-    } else if (parse == ImplodeParse::lazy) {
-        ResetMatchFinder(lazyChainLimit, !variant.literalTree);
-        LazyParser& parser = encoder.lazy;
-        parser.variant = encoder.variant;
-        parser.sink = sink;
-        parser.costs = &encoder.costs;
-        StartLazyParse(parser);
-    } else {
-        ResetMatchFinder(1, false);
-        GreedyParser& parser = encoder.greedy;
-        parser.counting = false;
-        parser.variant = encoder.variant;
-        parser.sinks[encoder.variant] = sink;
-        StartGreedyParse(parser);
-    }
-    WriteTreeDescriptions(variant, encoder.trees);
+    EndParse();
+    encoder.writing = false;
+    BuildImplodeTrees(encoder.optimal.sink.counts, implodeVariants[encoder.variant], encoder.trees);
+}
+
+void StartImplodeWriting(ImplodeParse parse) {
+    StartPass(parse, true);
 }
 
 void EndImplodeWriting() {

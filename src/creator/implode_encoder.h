@@ -26,7 +26,7 @@ struct ImplodeEncoder {
     ParseCosts costs;       // under the chosen variant's trees, for the writing parses
     bool writing = false;   // in a writing pass: only `parse` of `variant` runs
     ImplodeParse parse = ImplodeParse::greedy;
-    uint8_t variant = 1;                         // the chosen one, after EndImplodeCounting
+    uint8_t variant = 1;                               // the chosen one, after EndImplodeCounting
     ImplodeParse chosenParse = ImplodeParse::optimal;  // the parse chosen to write it
     // Bytes of its data as the counting pass estimates them: exact, for the greedy parse,
     // where the file was counted whole (up to 64 KiB).
@@ -50,6 +50,14 @@ void FreeImplodeTables();
 // variant and the parse (variant, chosenParse, estimatedSize, trees).
 void StartImplodeCounting();
 void EndImplodeCounting();
+// Where a file is short and the optimal parse writes it, the trees of the counting pass,
+// which are those of a greedy parse, fit the optimal parse's copies poorly: a refining pass
+// between the two (StartImplodeRefining, the same bytes again, EndImplodeRefining) runs the
+// optimal parse by the costs of those trees, only counting, and gives the trees its counts
+// make. The writing pass then uses those.
+bool ImplodeRefines();  // after EndImplodeCounting: whether the refining pass pays
+void StartImplodeRefining();
+void EndImplodeRefining();
 // A writing pass of the chosen variant with `parse`: the same bytes again, the data written
 // through PutArchiveByte, then the last partial byte and FlushArchiveBuffer. Other bytes than
 // those counted still make valid data of them, of whatever size.

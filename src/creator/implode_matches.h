@@ -104,9 +104,9 @@ struct MatchScan {
 };
 inline MatchScan StartMatchScan() {
     const MatchFinder& finder = matchFinder;
-    return {finder.buffer,       finder.bufferStart,  finder.bufferEnd, finder.heads,
-            finder.chain,        finder.quads,        finder.triples,   finder.pairs,
-            finder.positionBase, finder.chainLimit,   finder.keepPairs, finder.inputEnded};
+    return {finder.buffer,       finder.bufferStart, finder.bufferEnd, finder.heads,
+            finder.chain,        finder.quads,       finder.triples,   finder.pairs,
+            finder.positionBase, finder.chainLimit,  finder.keepPairs, finder.inputEnded};
 }
 inline void EndMatchScan(const MatchScan& scan) {
     matchFinder.positionBase = scan.positionBase;
@@ -244,8 +244,8 @@ inline void InsertNear(const MatchScan& scan, uint16_t value, const MatchHashes&
 
 // Into every table kept, as far as the bytes held allow.
 template <bool pairsKept>
-inline void InsertAll(MatchScan& scan, int32_t position, uint64_t bytes,
-                      const MatchHashes& hashes, int32_t left) {
+inline void InsertAll(MatchScan& scan, int32_t position, uint64_t bytes, const MatchHashes& hashes,
+                      int32_t left) {
     uint16_t value = MatchTableValue(scan, position);
     InsertNear(scan, value, hashes, left);
     if (pairsKept && left >= 2) {
@@ -295,8 +295,8 @@ inline void InsertPositions(MatchScan& scan, int32_t from, int32_t to) {
 inline void InsertNearPosition(MatchScan& scan, int32_t position) {
     int32_t left = scan.bufferEnd - position;
     uint64_t bytes = EightBytesAt(scan.buffer + (position - scan.bufferStart), left);
-    InsertNear(scan, MatchTableValue(scan, position),
-               {MatchHash<3>(bytes), MatchHash<4>(bytes), 0}, left);
+    InsertNear(scan, MatchTableValue(scan, position), {MatchHash<3>(bytes), MatchHash<4>(bytes), 0},
+               left);
 }
 
 template <bool pairsKept>

@@ -142,8 +142,8 @@ inline void Offer(Stretch& stretch, uint16_t at, uint32_t cost, uint32_t step) {
 // The offers of one copy for the lengths first..top, from the entry `at` whose cost is
 // `start` with the distance's bits. Entries up to the last one priced keep the cheaper
 // offer; those after it take the copy's, and any it passes over become unpriced.
-inline void OfferLengths(Stretch& stretch, const uint16_t* lengthCost, uint16_t at,
-                         uint16_t first, uint16_t top, uint32_t start, uint16_t distance) {
+inline void OfferLengths(Stretch& stretch, const uint16_t* lengthCost, uint16_t at, uint16_t first,
+                         uint16_t top, uint32_t start, uint16_t distance) {
     uint32_t* price = stretch.price + at;
     uint32_t* step = stretch.step + at;
     uint32_t distanceStep = uint32_t{distance} << 16;
@@ -172,9 +172,29 @@ inline void OfferLengths(Stretch& stretch, const uint16_t* lengthCost, uint16_t 
 // The cheapest path through the `last` positions from `start`, walked back from its end and
 // handed on from its start, with the file's bytes from `bytes`, the byte of position
 // `bytesStart`.
+// A literal or a copy of the optimal parse, written, or only counted while it refines the
+// trees.
+template <uint8_t variantIndex>
+inline void HandOnLiteral(TokenSink& sink, uint8_t literal) {
+    if (sink.writing) [[likely]] {
+        WriteLiteralOf<variantIndex>(*sink.trees, literal);
+    } else {
+        TakeLiteral(sink, literal);
+    }
+}
+
+template <uint8_t variantIndex>
+inline void HandOnCopy(TokenSink& sink, uint16_t length, uint16_t distance) {
+    if (sink.writing) [[likely]] {
+        WriteCopyOf<variantIndex>(*sink.trees, length, distance);
+    } else {
+        TakeCopy(sink, length, distance);
+    }
+}
+
 template <uint8_t variantIndex>
 void HandOnStretch(uint32_t* steps, uint16_t last, int32_t start, const uint8_t* bytes,
-                   int32_t bytesStart, const ImplodeTrees& trees) {
+                   int32_t bytesStart, TokenSink& sink) {
     // Each entry's step, the one that reached it, becomes the step of the entry it came from.
     uint16_t at = last;
     uint32_t step = steps[at];
@@ -188,10 +208,10 @@ void HandOnStretch(uint32_t* steps, uint16_t last, int32_t start, const uint8_t*
     for (uint16_t i = 0; i < last;) {
         uint16_t length = StepLength(steps[i]);
         if (length == 0) {
-            WriteLiteralOf<variantIndex>(trees, bytes[start + i - bytesStart]);
+            HandOnLiteral<variantIndex>(sink, bytes[start + i - bytesStart]);
             ++i;
         } else {
-            WriteCopyOf<variantIndex>(trees, length, StepDistance(steps[i]));
+            HandOnCopy<variantIndex>(sink, length, StepDistance(steps[i]));
             i = static_cast<uint16_t>(i + length);
         }
     }
@@ -199,12 +219,11 @@ void HandOnStretch(uint32_t* steps, uint16_t last, int32_t start, const uint8_t*
 
 // The stretch up to `end` handed on; the next one begins there.
 template <uint8_t variantIndex>
-inline void EndStretch(Stretch& stretch, int32_t end, const MatchScan& scan,
-                       const TokenSink& sink) {
+inline void EndStretch(Stretch& stretch, int32_t end, const MatchScan& scan, TokenSink& sink) {
     uint16_t last = static_cast<uint16_t>(end - stretch.start);
     assert(last <= stretch.priced && stretch.price[last] != unpriced);
-    HandOnStretch<variantIndex>(stretch.step, last, stretch.start, scan.buffer,
-                                scan.bufferStart, *sink.trees);
+    HandOnStretch<variantIndex>(stretch.step, last, stretch.start, scan.buffer, scan.bufferStart,
+                                sink);
     stretch.start = end;
     stretch.price[0] = 0;
     stretch.priced = 0;
@@ -219,7 +238,7 @@ template <uint8_t variantIndex>
     MatchCandidate longest = LongestCopy<variantIndex>(found);
     if (longest.length >= implodeNiceLength) {
         EndStretch<variantIndex>(stretch, position, scan, sink);
-        WriteCopyOf<variantIndex>(*sink.trees, longest.length, longest.distance);
+        HandOnCopy<variantIndex>(sink, longest.length, longest.distance);
         // Inside the copy the positions only go into the tables.
         stretch.start = position + longest.length;
         stretch.quietFrom = position + 1;
@@ -234,16 +253,16 @@ template <uint8_t variantIndex>
     // Copies end within the stretch, so that its path ends where it does.
     uint16_t room = static_cast<uint16_t>(optimalStretch - at);
     uint32_t base = stretch.price[at];
-    Offer(stretch, static_cast<uint16_t>(at + 1),
-          base + costs.literal[FileByte(scan, position)], 0);
+    Offer(stretch, static_cast<uint16_t>(at + 1), base + costs.literal[FileByte(scan, position)],
+          0);
     uint16_t offered = variant.minMatch - 1;  // the longest length offered so far
     if constexpr (variant.minMatch == 2) {
         uint16_t distance = TwoByteDistance<variantIndex>(found);
         if (distance != 0 && room >= 2) {
-            Offer(stretch, static_cast<uint16_t>(at + 2),
-                  base + costs.length[2] +
-                      costs.distance[DistanceSymbol(distance, variant.lowBits)],
-                  Step(2, distance));
+            Offer(
+                stretch, static_cast<uint16_t>(at + 2),
+                base + costs.length[2] + costs.distance[DistanceSymbol(distance, variant.lowBits)],
+                Step(2, distance));
             offered = 2;
         }
     }
@@ -282,8 +301,8 @@ template <uint8_t variantIndex>
 template <uint8_t variantIndex>
 void OptimalRunOf(OptimalParser& parser, int32_t end) {
     MatchScan scan = StartMatchScan();
-    Stretch stretch{parser.price,     parser.step,     parser.stretchStart,
-                    parser.priced,    parser.quietFrom, parser.quietTo};
+    Stretch stretch{parser.price,  parser.step,      parser.stretchStart,
+                    parser.priced, parser.quietFrom, parser.quietTo};
     TokenSink& sink = parser.sink;
     const ParseCosts& costs = *parser.costs;
     MatchesFound found;
@@ -314,8 +333,8 @@ void OptimalRunOf(OptimalParser& parser, int32_t end) {
 // The copy the lazy parse would take at the position: the longest, but one of the shortest
 // length only where it costs fewer bits than its literals; length 0 for none.
 template <uint8_t variantIndex>
-MatchCandidate LazyCopy(const MatchesFound& found, const MatchScan& scan,
-                        const ParseCosts& costs, int32_t position) {
+MatchCandidate LazyCopy(const MatchesFound& found, const MatchScan& scan, const ParseCosts& costs,
+                        int32_t position) {
     constexpr ImplodeVariant variant = implodeVariants[variantIndex];
     MatchCandidate copy = LongestCopy<variantIndex>(found);
     if constexpr (variant.minMatch == 2) {

@@ -58,7 +58,7 @@ struct LazyParser {
 };
 
 void StartLazyParse(LazyParser& parser);
-void LazyRun(LazyParser& parser, int32_t end);  // the positions before `end`
+void LazyRun(LazyParser& parser, int32_t end);       // the positions before `end`
 void EndLazyParse(LazyParser& parser, int32_t end);  // end: the file's size
 
 // The optimal parse of one variant by given costs. A stretch ends after 4096 positions, or
@@ -91,5 +91,5 @@ bool AllocOptimalTables(OptimalParser& parser);  // false when a block was refus
 void FreeOptimalTables(OptimalParser& parser);
 // A parse from position 0 by the costs set.
 void StartOptimalParse(OptimalParser& parser);
-void OptimalRun(OptimalParser& parser, int32_t end);  // the positions before `end`
+void OptimalRun(OptimalParser& parser, int32_t end);       // the positions before `end`
 void EndOptimalParse(OptimalParser& parser, int32_t end);  // end: the file's size
