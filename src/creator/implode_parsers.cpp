@@ -27,6 +27,9 @@ constexpr int32_t sampleFrame = 131072;
 constexpr int32_t sampleParsed = 16384;
 constexpr int32_t sampleWarmUp = 8192;
 constexpr int32_t sampleStart = sampleFrame - sampleParsed - sampleWarmUp;  // in its frame
+// The lazy parse takes a copy this long at once, without looking for a longer one at the next
+// position: on text that saves a tenth of the searches for well under half a percent of size.
+constexpr uint16_t lazyTakenLength = 8;
 // The positions of a long copy that the optimal parse searches: this many from its start,
 // and this many before its end. The copy must be long enough to leave some out.
 constexpr uint16_t quietHead = 3;
@@ -390,7 +393,7 @@ void LazyRunOf(LazyParser& parser, int32_t end) {
         }
         if (copy.length == 0) {
             WriteLiteralOf<variantIndex>(trees, FileByte(scan, position));
-        } else if (copy.length >= implodeNiceLength) {
+        } else if (copy.length >= lazyTakenLength) {
             WriteCopyOf<variantIndex>(trees, copy.length, copy.distance);
             coveredTo = position + copy.length;
         } else {

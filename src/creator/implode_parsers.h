@@ -46,7 +46,7 @@ void StartGreedyParse(GreedyParser& parser);
 void GreedyRun(GreedyParser& parser, int32_t end);
 
 // The lazy parse of one variant: a copy of the shortest length only where it costs fewer
-// bits than its literals, and one of implodeNiceLength bytes or more at once.
+// bits than its literals, and one of 8 bytes or more at once.
 struct LazyParser {
     uint8_t variant = 0;       // into implodeVariants
     int32_t nextPosition = 0;  // the next position to take
