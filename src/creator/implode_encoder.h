@@ -17,7 +17,7 @@
 enum class ImplodeParse : uint8_t { greedy, lazy, optimal };
 
 // The tables are those of the match finder (176 KiB in six blocks) and of the optimal parse
-// (32 KiB in two): 13319 paragraphs of the arena, held for the whole run. The rest is a few
+// (32 KiB in two): 13320 paragraphs of the arena, held for the whole run. The rest is a few
 // KiB of counts, trees and costs in this record. None of it grows with the file.
 struct ImplodeEncoder {
     GreedyParser greedy;    // the counting pass, or a writing pass with its parse
