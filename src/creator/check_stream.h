@@ -45,7 +45,7 @@ struct CheckedBits {
         count -= n;
         return value;
     }
-    // The next n (1..16) bits as Read would give them, without reading them; `held` says how
+    // The next n (1..32) bits as Read would give them, without reading them; `held` says how
     // many of them the data still hold, fewer than n where they end first (the bits past
     // those are no data). Skip then reads up to `held` of them.
     uint32_t Peek(uint32_t n, uint32_t& held) {

@@ -19,6 +19,7 @@ struct CheckTree {
     std::vector<uint16_t> fast;
 };
 constexpr uint32_t checkFastBits = 10;
+constexpr uint32_t checkFastMask = (1u << checkFastBits) - 1u;
 
 struct CheckUnimplodeTables {
     CheckTree literals;  // only with three trees
