@@ -20,10 +20,11 @@ constexpr uint16_t greedyTripleReach = 2048;
 // some copies a later position could have made from there.
 constexpr uint16_t greedyInsertedLength = 4;
 // The samples of the counting pass: the first 64 KiB whole, then the last 16 KiB of every
-// 128 KiB, after the 8 KiB before them have gone into the tables. An eighth of a long file
-// gives its trees as well as the whole would, at an eighth of the time.
+// 256 KiB, after the 8 KiB before them have gone into the tables. A sixteenth of a long file
+// gives its trees almost as well as the whole would (the data come out some 0.05% larger than
+// from an eighth), at a sixteenth of the time.
 constexpr int32_t sampledWhole = 65536;
-constexpr int32_t sampleFrame = 131072;
+constexpr int32_t sampleFrame = 262144;
 constexpr int32_t sampleParsed = 16384;
 constexpr int32_t sampleWarmUp = 8192;
 constexpr int32_t sampleStart = sampleFrame - sampleParsed - sampleWarmUp;  // in its frame

@@ -29,7 +29,7 @@ struct ParseCosts {
 void SetTreeCosts(const ImplodeVariant& variant, const ImplodeTrees& trees, ParseCosts& costs);
 
 // The greedy parse. Counting, it parses the first 64 KiB of a file and then the last 16 KiB
-// of every 128 KiB (after putting the 8 KiB before them into the tables), and hands each
+// of every 256 KiB (after putting the 8 KiB before them into the tables), and hands each
 // literal and copy to both sinks, the small window's as it codes them: a copy from farther
 // than 4096 bytes as its literals, one of 321 bytes as 320 and a literal. Writing, it parses
 // the whole file and hands them to the sink of its variant only.
