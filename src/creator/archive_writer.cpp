@@ -105,9 +105,10 @@ enum class Reread : uint8_t {
 
 // Reads the input again from its start, as far as it was fed, handing each run of bytes to
 // `take`, which says whether to go on; `same` when it gave the bytes fed (count and CRC-32)
-// before the end or the stop.
+// before the end or the stop. A reading whose bytes only decide (`checked` false) takes no
+// CRC-32: the reading that writes the data checks them.
 template <typename Take>
-bool RereadInput(Take take) {
+bool RereadInput(Take take, bool checked = true) {
     SourceReader& reader = sourceReader;
     const EntryWriter& writer = entryWriter;
     CheckFileResult(SeekFile(reader.inputFile, 0));
@@ -117,14 +118,16 @@ bool RereadInput(Take take) {
     while (!reader.sourceEof && fed < writer.bytesFed) {
         uint16_t count =
             static_cast<uint16_t>(std::min<int32_t>(reader.sourceCount, writer.bytesFed - fed));
-        crc = Crc32UpdateBlock(archiveOutput.sourceBuffer, count, crc);
+        if (checked) {
+            crc = Crc32UpdateBlock(archiveOutput.sourceBuffer, count, crc);
+        }
         fed += count;
         if (!take(archiveOutput.sourceBuffer, count)) {
             return true;
         }
         ReadInputBlock();
     }
-    return fed == writer.bytesFed && ~crc == writer.entryCrc;
+    return fed == writer.bytesFed && (!checked || ~crc == writer.entryCrc);
 }
 
 // Imploded data from dataStart on, from a new reading of the input; dataEnd is where they end.
@@ -270,23 +273,26 @@ int32_t CountShrunkInput(int32_t ceiling) {
     int64_t dropped = 0;  // bytes of the blocks dropped
     auto counted = [&]() { return dropped + output.archivePos - 1; };
     bool whole = true;
-    RereadInput([&](const uint8_t* bytes, uint16_t count) {
-        // A run gives less than a buffer of compressed bytes, so that a buffer dropped in
-        // it shows as the position it leaves behind.
-        for (uint16_t at = 0; at < count; at = static_cast<uint16_t>(at + shrinkCountedRun)) {
-            uint16_t run = std::min<uint16_t>(shrinkCountedRun, static_cast<uint16_t>(count - at));
-            uint16_t before = output.archivePos;
-            VoraviBytes(bytes + at, run);
-            if (output.archivePos < before) {
-                dropped += creatorBufferSize;
+    RereadInput(
+        [&](const uint8_t* bytes, uint16_t count) {
+            // A run gives less than a buffer of compressed bytes, so that a buffer dropped in
+            // it shows as the position it leaves behind.
+            for (uint16_t at = 0; at < count; at = static_cast<uint16_t>(at + shrinkCountedRun)) {
+                uint16_t run =
+                    std::min<uint16_t>(shrinkCountedRun, static_cast<uint16_t>(count - at));
+                uint16_t before = output.archivePos;
+                VoraviBytes(bytes + at, run);
+                if (output.archivePos < before) {
+                    dropped += creatorBufferSize;
+                }
+                if (counted() >= ceiling) {
+                    whole = false;
+                    return false;
+                }
             }
-            if (counted() >= ceiling) {
-                whole = false;
-                return false;
-            }
-        }
-        return true;
-    });
+            return true;
+        },
+        false);
     int64_t size = counted();
     const VoraviState& state = voraviState;
     if (whole && !state.firstByte && state.prefixCode != -1) {

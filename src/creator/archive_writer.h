@@ -56,7 +56,8 @@ void FeedInputFile();
 void FinishEntry(const FileNode& node);
 // The size of the open input's shrunk data, the input read again from its start as far as it
 // was fed: counted without writing any byte, and no more than `ceiling`, which it gives as
-// soon as the data reach it. The archive buffer is empty before and after.
+// soon as the data reach it. The archive buffer is empty before and after. The bytes read are
+// not checked against those fed: only the reading that writes the shrunk data must be.
 int32_t CountShrunkInput(int32_t ceiling);
 // 100 x (uncompressed - compressed) / uncompressed, halves away from zero; 0 for an empty
 // entry.
