@@ -20,9 +20,10 @@ constexpr uint8_t optimalChainLimit = 8;
 // in half the time. A shorter file takes well under a tenth of a second either way.
 constexpr uint32_t lazyCopyLength = 8;
 constexpr int32_t lazyFileSize = 1 << 20;
-// Up to this size a file is parsed once more to refine its trees: the time is small, and the
-// data come out several percent smaller than with the greedy parse's trees.
-constexpr int32_t refinedFileSize = 1 << 20;
+// Up to this size a file that the optimal parse writes is parsed once more to refine its
+// trees: the data come out some 1 to 10 percent smaller than with the greedy parse's trees,
+// for well under half a second.
+constexpr int32_t refinedFileSize = 4 << 20;
 
 // The running parse through the positions before `end`.
 void RunParse(int32_t end) {
