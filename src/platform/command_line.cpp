@@ -8,6 +8,7 @@ namespace {
 struct CommandLine {
     std::string programName;  // the last component of argv[0], for lines on standard error
     std::vector<std::string> words;
+    std::vector<std::string> hostWords;  // the same words with their "/" as typed
 };
 CommandLine commandLine;
 
@@ -30,6 +31,7 @@ void SetCommandLine(int argc, const char* const* argv) {
         }
         if (!word.empty()) {
             commandLine.words.push_back(word);
+            commandLine.hostWords.emplace_back(argv[i]);
         }
     }
 }
@@ -43,6 +45,13 @@ std::string ParamStr(uint16_t n) {
         return {};
     }
     return commandLine.words[n - 1u];
+}
+
+std::string HostParamStr(uint16_t n) {
+    if (n < 1 || n > commandLine.hostWords.size()) {
+        return {};
+    }
+    return commandLine.hostWords[n - 1u];
 }
 
 std::string_view ProgramName() {

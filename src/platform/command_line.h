@@ -10,6 +10,8 @@
 void SetCommandLine(int argc, const char* const* argv);
 uint16_t ParamCount();
 std::string ParamStr(uint16_t n);  // word n from 1; empty beyond the last
+// Word n as the host gave it, with its "/" kept: a host path to be used as typed.
+std::string HostParamStr(uint16_t n);
 // The name the program was started by (the last component of argv[0]); empty before
 // SetCommandLine.
 std::string_view ProgramName();
