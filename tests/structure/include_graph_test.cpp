@@ -156,8 +156,9 @@ const std::vector<std::vector<std::string>> declaredLayers[] = {
         {"shared/dos_result"},
     },
     {
-        {"extractor/extractor_settings"},
-        {"extractor/stops"},
+        {"extractor/extractor_settings", "extractor/scan/scan_settings",
+         "extractor/scan/scan_schema", "extractor/scan/scan_text"},
+        {"extractor/stops", "extractor/scan/scan_records", "extractor/scan/scan_messages"},
         {"extractor/archive_reader"},
         {"extractor/decode/entry_io"},  // the entry's input and output
         {"extractor/decode/bit_stream", "extractor/decode/window"},
@@ -169,7 +170,8 @@ const std::vector<std::vector<std::string>> declaredLayers[] = {
         {"extractor/extract_entry"},  // the entry
         {"extractor/archive_listing", "extractor/archive_start"},
         {"extractor/archive_salvage"},
-        {"extractor/archive_walk"},
+        {"extractor/archive_walk", "extractor/scan/scan_worker"},  // a walk; a scan's worker
+        {"extractor/scan/scan_driver"},
         {"extractor/unzek_driver"},
         {"extractor/main", "extractor/test_hooks"},
     },
