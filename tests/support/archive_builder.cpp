@@ -79,6 +79,11 @@ ArchiveBuilder& ArchiveBuilder::WithoutCentralDirectory() {
     return *this;
 }
 
+ArchiveBuilder& ArchiveBuilder::Comment(std::string_view bytes) {
+    comment_ = bytes;
+    return *this;
+}
+
 std::string ArchiveBuilder::Bytes() const {
     std::string out = entries_;
     if (!central_) {
@@ -116,8 +121,8 @@ std::string ArchiveBuilder::Bytes() const {
     Put16(out, static_cast<uint32_t>(placed_.size()));
     Put32(out, centralSize);
     Put32(out, centralStart);
-    Put16(out, 0);
-    return out;
+    Put16(out, static_cast<uint32_t>(comment_.size()));
+    return out + comment_;
 }
 
 void BitWriter::Put(uint32_t value, unsigned width) {

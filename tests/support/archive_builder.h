@@ -40,6 +40,7 @@ public:
     ArchiveBuilder& Entry(const EntrySpec& spec);
     ArchiveBuilder& Raw(std::string_view bytes);  // appended as it is, where it stands
     ArchiveBuilder& WithoutCentralDirectory();
+    ArchiveBuilder& Comment(std::string_view bytes);  // the archive's comment, after the end record
     std::string Bytes() const;
 
 private:
@@ -50,6 +51,7 @@ private:
     std::string entries_;
     std::vector<Placed> placed_;
     bool central_ = true;
+    std::string comment_;
 };
 
 // Bit fields low bit first, as the compressed methods pack them.
