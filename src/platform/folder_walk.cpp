@@ -18,9 +18,18 @@ std::string Joined(const std::string& folder, const char* name) {
     return path + name;
 }
 
+// A name in a folder, with what its entry says it is (DT_UNKNOWN when the file system does not
+// say), so that most names need no look of their own.
+struct FolderName {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+
+    bool operator<(const FolderName& other) const { return name < other.name; }
+};
+
 // The names in a folder but "." and "..", in byte order; false with the reason when it
 // cannot be read.
-bool NamesIn(const std::string& folder, std::vector<std::string>& names, std::string& reason) {
+bool NamesIn(const std::string& folder, std::vector<FolderName>& names, std::string& reason) {
     DIR* listing = opendir(folder.c_str());
     if (listing == nullptr) {
         reason = std::strerror(errno);
@@ -33,7 +42,7 @@ bool NamesIn(const std::string& folder, std::vector<std::string>& names, std::st
             break;
         }
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            names.emplace_back(entry->d_name);
+            names.push_back({entry->d_name, entry->d_type});
         }
     }
     int error = errno;
@@ -61,14 +70,22 @@ HostPathKind LookAtHostPath(const std::string& path, std::string& reason) {
 }
 
 void FindFilesUnder(const std::string& folder, std::vector<FoundPath>& found) {
-    std::vector<std::string> names;
+    std::vector<FolderName> names;
     std::string reason;
     if (!NamesIn(folder, names, reason)) {
         found.push_back({folder, reason});
         return;
     }
-    for (const std::string& name : names) {
-        std::string path = Joined(folder, name.c_str());
+    for (const FolderName& name : names) {
+        std::string path = Joined(folder, name.name.c_str());
+        if (name.type == DT_REG) {
+            found.push_back({path, {}});
+            continue;
+        }
+        if (name.type == DT_DIR) {
+            FindFilesUnder(path, found);
+            continue;
+        }
         struct stat info {};
         if (lstat(path.c_str(), &info) != 0) {
             continue;  // gone since the folder was read

@@ -1,9 +1,10 @@
 // Worker processes and their messages: a message is its length (4 bytes, low byte first) and
-// its bytes.
+// its bytes, in a file in memory (memfd) that the worker appends to and its maker reads.
 #include "platform/workers.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,11 +17,13 @@
 
 namespace {
 
-// This process's side of the pipes: to its own maker when it is a worker, and the maker's ends
-// of the pipes of every worker it started, which a new worker must not hold.
+// This process's side of its workers' pipes and files, and of its own maker's when it is a
+// worker: a new worker must hold none of its maker's other ends.
 struct WorkerLinks {
-    int toMaker = -1;
-    int jobs = -1;
+    bool isWorker = false;
+    int messages = -1;  // the file of this worker's messages
+    int jobs = -1;      // a jobTaker's: where its jobs come from
+    int jobEnds = -1;   // a jobTaker's: where it tells of each job's end
     std::vector<int> makerEnds;
     int failure = 0;  // errno of the last start that failed
 };
@@ -35,7 +38,7 @@ void CloseEnd(int& end) {
     }
 }
 
-// Closes a maker's end and forgets it.
+// Closes one of a maker's ends and forgets it.
 void CloseMakerEnd(int& end) {
     if (end < 0) {
         return;
@@ -65,6 +68,18 @@ bool WriteAll(int descriptor, std::string_view bytes) {
     return true;
 }
 
+// Reads into `bytes` what `descriptor` has, at most its size; the count, 0 at the end or when
+// the read fails.
+size_t ReadSome(int descriptor, char* bytes, size_t size) {
+    for (;;) {
+        ssize_t got = read(descriptor, bytes, size);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return got > 0 ? static_cast<size_t>(got) : 0;
+    }
+}
+
 std::string Framed(std::string_view message) {
     std::string framed(lengthBytes, '\0');
     auto length = static_cast<uint32_t>(message.size());
@@ -75,65 +90,20 @@ std::string Framed(std::string_view message) {
     return framed;
 }
 
-// The length of the whole messages at the front of `bytes`, framing included.
-size_t WholeMessagesLength(std::string_view bytes) {
-    size_t at = 0;
-    while (bytes.size() - at >= lengthBytes) {
-        uint32_t length = 0;
-        for (size_t i = 0; i < lengthBytes; ++i) {
-            length |= uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
-        }
-        if (bytes.size() - at - lengthBytes < length) {
-            break;
-        }
-        at += lengthBytes + length;
-    }
-    return at;
-}
-
-// Takes the first whole message out of `pending`; false when there is none.
-bool TakeMessage(std::string& pending, std::string& message) {
-    size_t whole = WholeMessagesLength(pending);
-    if (whole == 0) {
-        return false;
-    }
-    uint32_t length = 0;
-    for (size_t i = 0; i < lengthBytes; ++i) {
-        length |= uint32_t{static_cast<unsigned char>(pending[i])} << (8 * i);
-    }
-    message.assign(pending, lengthBytes, length);
-    pending.erase(0, lengthBytes + length);
-    return true;
-}
-
-// Reads what `descriptor` has (at most one buffer) onto `pending`; false at its end or when
-// the read fails.
-bool ReadSome(int descriptor, std::string& pending) {
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = read(descriptor, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        pending.append(buffer, static_cast<size_t>(got));
-        return true;
-    }
-}
-
 // In a new worker: /dev/null in place of the standard descriptors, and none of the maker's.
-void BecomeWorker(int messagesEnd, int jobsEnd) {
+void BecomeWorker(int messages, int jobs, int jobEnds) {
     WorkerLinks& links = workerLinks;
     for (int& end : links.makerEnds) {
         CloseEnd(end);
     }
     links.makerEnds.clear();
-    CloseEnd(links.toMaker);
+    CloseEnd(links.messages);
     CloseEnd(links.jobs);
-    links.toMaker = messagesEnd;
-    links.jobs = jobsEnd;
+    CloseEnd(links.jobEnds);
+    links.isWorker = true;
+    links.messages = messages;
+    links.jobs = jobs;
+    links.jobEnds = jobEnds;
     int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) {
         dup2(null, STDIN_FILENO);
@@ -145,116 +115,9 @@ void BecomeWorker(int messagesEnd, int jobsEnd) {
     }
 }
 
-}  // namespace
-
-StartedAs StartWorker(Worker& worker, bool takesJobs) {
-    WorkerLinks& links = workerLinks;
-    worker = {};
-    int messages[2] = {-1, -1};
-    int jobs[2] = {-1, -1};
-    if (pipe2(messages, O_CLOEXEC) != 0 || (takesJobs && pipe2(jobs, O_CLOEXEC) != 0)) {
-        links.failure = errno;
-        CloseEnd(messages[0]);
-        CloseEnd(messages[1]);
-        return StartedAs::failed;
-    }
-    pid_t pid = fork();
-    if (pid < 0) {
-        links.failure = errno;
-        for (int* end : {&messages[0], &messages[1], &jobs[0], &jobs[1]}) {
-            CloseEnd(*end);
-        }
-        return StartedAs::failed;
-    }
-    if (pid == 0) {
-        CloseEnd(messages[0]);
-        CloseEnd(jobs[1]);
-        BecomeWorker(messages[1], jobs[0]);
-        return StartedAs::worker;
-    }
-    CloseEnd(messages[1]);
-    CloseEnd(jobs[0]);
-    worker.pid = pid;
-    worker.messages = messages[0];
-    worker.jobs = jobs[1];
-    links.makerEnds.push_back(worker.messages);
-    if (worker.jobs >= 0) {
-        links.makerEnds.push_back(worker.jobs);
-    }
-    return StartedAs::maker;
-}
-
-std::string WorkerFailureReason() {
-    return std::strerror(workerLinks.failure);
-}
-
-void SendMessage(std::string_view message) {
-    if (!WriteAll(workerLinks.toMaker, Framed(message))) {
-        ExitProgram(HostErrorToDos(errno, true));
-    }
-}
-
-bool ReceiveJob(std::string& job) {
-    std::string pending;
-    while (WholeMessagesLength(pending) == 0) {
-        if (!ReadSome(workerLinks.jobs, pending)) {
-            return false;
-        }
-    }
-    // The maker sends the next job only when this one is done: nothing else can be pending.
-    return TakeMessage(pending, job);
-}
-
-void SendJob(Worker& worker, std::string_view job) {
-    WriteAll(worker.jobs, Framed(job));  // a worker that has gone is seen at its messages' end
-}
-
-void EndJobs(Worker& worker) {
-    CloseMakerEnd(worker.jobs);
-}
-
-bool ReceiveMessage(std::vector<Worker>& workers, size_t& which, std::string& message) {
-    for (;;) {
-        for (size_t i = 0; i < workers.size(); ++i) {
-            if (TakeMessage(workers[i].pending, message)) {
-                which = i;
-                return true;
-            }
-        }
-        std::vector<pollfd> waits;
-        std::vector<size_t> owners;
-        for (size_t i = 0; i < workers.size(); ++i) {
-            if (workers[i].messages >= 0) {
-                waits.push_back({workers[i].messages, POLLIN, 0});
-                owners.push_back(i);
-            }
-        }
-        if (waits.empty()) {
-            which = workers.size();
-            return false;
-        }
-        if (poll(waits.data(), waits.size(), -1) < 0) {
-            continue;  // EINTR; nothing else can fail with these arguments
-        }
-        for (size_t k = 0; k < waits.size(); ++k) {
-            if (waits[k].revents == 0) {
-                continue;
-            }
-            Worker& worker = workers[owners[k]];
-            if (!ReadSome(worker.messages, worker.pending)) {
-                CloseMakerEnd(worker.messages);
-                worker.pending.clear();
-                which = owners[k];
-                return false;
-            }
-        }
-    }
-}
-
-WorkerEnd ReapWorker(Worker& worker) {
+// Waits for the worker's end; its pipes and file stay open.
+WorkerEnd WaitForEnd(Worker& worker) {
     WorkerEnd end;
-    CloseMakerEnd(worker.messages);
-    CloseMakerEnd(worker.jobs);
     if (worker.pid < 0) {
         return end;
     }
@@ -272,18 +135,231 @@ WorkerEnd ReapWorker(Worker& worker) {
     return end;
 }
 
-WorkerEnd RelayWorker(Worker& worker) {
-    while (ReadSome(worker.messages, worker.pending)) {
-        size_t whole = WholeMessagesLength(worker.pending);
-        if (whole > 0) {
-            if (!WriteAll(workerLinks.toMaker, std::string_view(worker.pending).substr(0, whole))) {
-                ExitProgram(HostErrorToDos(errno, true));
-            }
-            worker.pending.erase(0, whole);
+void CloseAll(Worker& worker) {
+    CloseMakerEnd(worker.messages);
+    CloseMakerEnd(worker.jobs);
+    CloseMakerEnd(worker.jobEnds);
+}
+
+}  // namespace
+
+StartedAs StartWorker(Worker& worker, WorkerKind kind) {
+    WorkerLinks& links = workerLinks;
+    worker = {};
+    worker.kind = kind;
+    int messages = memfd_create("unzek-messages", MFD_CLOEXEC);
+    int jobs[2] = {-1, -1};
+    int jobEnds[2] = {-1, -1};
+    bool made = messages >= 0 && (kind == WorkerKind::oneJob ||
+                                  (pipe2(jobs, O_CLOEXEC) == 0 && pipe2(jobEnds, O_CLOEXEC) == 0));
+    pid_t pid = made ? fork() : -1;
+    if (pid < 0) {
+        links.failure = errno;
+        for (int* end : {&messages, &jobs[0], &jobs[1], &jobEnds[0], &jobEnds[1]}) {
+            CloseEnd(*end);
+        }
+        return StartedAs::failed;
+    }
+    if (pid == 0) {
+        CloseEnd(jobs[1]);
+        CloseEnd(jobEnds[0]);
+        BecomeWorker(messages, jobs[0], jobEnds[1]);
+        return StartedAs::worker;
+    }
+    CloseEnd(jobs[0]);
+    CloseEnd(jobEnds[1]);
+    worker.pid = pid;
+    worker.messages = messages;
+    worker.jobs = jobs[1];
+    worker.jobEnds = jobEnds[0];
+    for (int end : {worker.messages, worker.jobs, worker.jobEnds}) {
+        if (end >= 0) {
+            links.makerEnds.push_back(end);
         }
     }
-    worker.pending.clear();
-    return ReapWorker(worker);
+    return StartedAs::maker;
+}
+
+std::string WorkerFailureReason() {
+    return std::strerror(workerLinks.failure);
+}
+
+bool InWorkerProcess() {
+    return workerLinks.isWorker;
+}
+
+void SendMessage(std::string_view message) {
+    if (!WriteAll(workerLinks.messages, Framed(message))) {
+        ExitProgram(HostErrorToDos(errno, true));
+    }
+}
+
+namespace {
+
+// A job is its number (8 bytes, low byte first) and its text. A jobTaker's messages begin
+// with a message of the job's number alone, behind a 0 byte that no message of the program
+// begins with: the maker takes a job's messages by it.
+constexpr size_t jobNumberBytes = 8;
+
+std::string JobMark(uint64_t job) {
+    std::string mark(1 + jobNumberBytes, '\0');
+    for (size_t i = 0; i < jobNumberBytes; ++i) {
+        mark[1 + i] = static_cast<char>((job >> (8 * i)) & 0xFFu);
+    }
+    return mark;
+}
+
+}  // namespace
+
+bool ReceiveJob(std::string& job) {
+    WorkerLinks& links = workerLinks;
+    char length[lengthBytes];
+    size_t got = 0;
+    while (got < lengthBytes) {
+        size_t more = ReadSome(links.jobs, length + got, lengthBytes - got);
+        if (more == 0) {
+            return false;
+        }
+        got += more;
+    }
+    uint32_t size = 0;
+    for (size_t i = 0; i < lengthBytes; ++i) {
+        size |= uint32_t{static_cast<unsigned char>(length[i])} << (8 * i);
+    }
+    std::string framed(size, '\0');
+    for (got = 0; got < size;) {
+        size_t more = ReadSome(links.jobs, framed.data() + got, size - got);
+        if (more == 0) {
+            return false;
+        }
+        got += more;
+    }
+    if (size < jobNumberBytes) {
+        return false;
+    }
+    uint64_t number = 0;
+    for (size_t i = 0; i < jobNumberBytes; ++i) {
+        number |= uint64_t{static_cast<unsigned char>(framed[i])} << (8 * i);
+    }
+    job = framed.substr(jobNumberBytes);
+    // The maker sends a job once it has read the last one's messages: they can go.
+    if (ftruncate(links.messages, 0) != 0 || lseek(links.messages, 0, SEEK_SET) != 0) {
+        ExitProgram(HostErrorToDos(errno, true));
+    }
+    SendMessage(JobMark(number));
+    return true;
+}
+
+void EndJob() {
+    if (!WriteAll(workerLinks.jobEnds, "e")) {
+        ExitProgram(HostErrorToDos(errno, true));  // the maker has gone
+    }
+}
+
+void SendJob(Worker& worker, std::string_view job) {
+    ++worker.job;
+    worker.jobRead = false;
+    std::string numbered = JobMark(worker.job).substr(1);
+    numbered.append(job);
+    WriteAll(worker.jobs, Framed(numbered));  // a worker that has gone is seen at its next wait
+}
+
+void EndJobs(Worker& worker) {
+    CloseMakerEnd(worker.jobs);
+}
+
+bool WaitForWorkers(const std::vector<Worker>& workers, size_t& which) {
+    std::vector<pollfd> waits;
+    std::vector<size_t> owners;
+    for (size_t i = 0; i < workers.size(); ++i) {
+        if (workers[i].pid >= 0 && workers[i].jobEnds >= 0) {
+            waits.push_back({workers[i].jobEnds, POLLIN, 0});
+            owners.push_back(i);
+        }
+    }
+    if (waits.empty()) {
+        which = workers.size();
+        return false;
+    }
+    while (poll(waits.data(), waits.size(), -1) < 0) {
+        // EINTR; nothing else can fail with these arguments
+    }
+    for (size_t k = 0; k < waits.size(); ++k) {
+        if (waits[k].revents != 0) {
+            which = owners[k];
+            char note = 0;
+            return ReadSome(waits[k].fd, &note, 1) == 1;
+        }
+    }
+    which = workers.size();
+    return false;
+}
+
+void ReadMessages(Worker& worker, std::string& bytes, std::vector<std::string_view>& messages) {
+    bytes.clear();
+    messages.clear();
+    if (worker.kind == WorkerKind::jobTaker && (worker.job == 0 || worker.jobRead)) {
+        return;
+    }
+    worker.jobRead = true;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        ssize_t got = pread(worker.messages, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got > 0) {
+            bytes.append(buffer, static_cast<size_t>(got));
+            at += got;
+        }
+        if (got < static_cast<ssize_t>(sizeof buffer)) {
+            break;  // a file in memory gives what it holds: less is its end
+        }
+    }
+    size_t at = 0;
+    while (bytes.size() - at >= lengthBytes) {
+        uint32_t length = 0;
+        for (size_t i = 0; i < lengthBytes; ++i) {
+            length |= uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+        }
+        if (bytes.size() - at - lengthBytes < length) {
+            break;  // cut short by the worker's end
+        }
+        messages.push_back(std::string_view(bytes).substr(at + lengthBytes, length));
+        at += lengthBytes + length;
+    }
+    if (worker.kind == WorkerKind::jobTaker) {
+        if (messages.empty() || messages.front() != JobMark(worker.job)) {
+            messages.clear();  // it ended before it began this job
+        } else {
+            messages.erase(messages.begin());
+        }
+    }
+}
+
+WorkerEnd ReapWorker(Worker& worker) {
+    CloseMakerEnd(worker.jobs);
+    WorkerEnd end = WaitForEnd(worker);
+    CloseAll(worker);
+    return end;
+}
+
+WorkerEnd RelayWorker(Worker& worker) {
+    WorkerEnd end = WaitForEnd(worker);
+    std::string bytes;
+    std::vector<std::string_view> messages;
+    ReadMessages(worker, bytes, messages);
+    for (std::string_view message : messages) {
+        SendMessage(message);
+    }
+    CloseAll(worker);
+    return end;
+}
+
+int64_t OwnPeakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 std::string SignalName(int signal) {

@@ -1,8 +1,11 @@
-// Worker processes: children forked to do a piece of the program's work in a process of their
-// own, so that whatever ends one (a fatal stop, a crash, a kill) ends that piece alone. A worker
-// tells its maker what it found in messages through a pipe of its own, and its maker takes
-// whole messages only: an end that cuts a message short loses that message and nothing else. A
-// maker may also hand a worker jobs, one message each, through a second pipe.
+// Worker processes: children forked to do pieces of the program's work in processes of their
+// own, so that whatever ends one (a fatal stop, a crash, a kill) ends its piece alone. A worker
+// writes what it finds as messages into a file in memory that it shares with its maker: a
+// message costs no wakening of the maker, and one already written outlives the worker. Its
+// maker takes whole messages only, so that an end that cuts a message short loses that message
+// and nothing else. A worker that takes jobs gets them one at a time through a pipe and says
+// through another when the messages of one are all written; a worker of one piece of work is
+// read when it has ended.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +13,20 @@
 #include <string_view>
 #include <vector>
 
+enum class WorkerKind : uint8_t {
+    jobTaker,  // takes jobs until its maker has no more
+    oneJob,    // does one piece of work and ends
+};
+
 // A worker as its maker holds it.
 struct Worker {
-    int pid = -1;         // -1: none started, or reaped
-    int messages = -1;    // the read end of its messages; -1 once they ended
-    int jobs = -1;        // the write end of its jobs, when it takes them; -1 otherwise
-    std::string pending;  // bytes of its messages read but not yet whole
+    WorkerKind kind = WorkerKind::oneJob;
+    int pid = -1;       // -1: none started, or reaped
+    int messages = -1;  // the file of its messages; -1 once done with
+    int jobs = -1;      // a jobTaker's: the write end of its jobs' pipe
+    int jobEnds = -1;   // a jobTaker's: the read end of the pipe where it tells of each job's end
+    uint64_t job = 0;   // a jobTaker's: the number of the last job sent, from 1
+    bool jobRead = false;  // the messages of that job have been read
 };
 
 // How a worker ended.
@@ -30,32 +41,46 @@ enum class StartedAs : uint8_t {
     worker,  // the new process
     failed,  // no process could be made (the reason: WorkerFailureReason)
 };
-// Forks a worker, with a pipe of jobs when `takesJobs`. In the worker, standard input, output
-// and error are /dev/null, SendMessage and ReceiveJob reach the maker, and no end of any other
-// pipe of the maker's is held, so that each pipe ends when its own two processes do.
-StartedAs StartWorker(Worker& worker, bool takesJobs);
+// Forks a worker of `kind`. In the worker, standard input, output and error are /dev/null,
+// its messages go to the maker, and no end of any pipe or file of the maker's other workers is
+// held, so that each pipe ends when its own two processes do. When the program ends in a
+// worker, pending console text is written and the process ends at once, without the program's
+// exit work: its state is a copy of its maker's, which would be freed for nothing.
+StartedAs StartWorker(Worker& worker, WorkerKind kind);
 // Why the last start failed, in the host's words.
 std::string WorkerFailureReason();
+// Whether this process is a worker.
+bool InWorkerProcess();
 
-// In a worker: one message, whole, to the maker. A worker whose maker has gone has no one to
-// tell: a failed write ends it.
+// In a worker: one message, whole, for the maker. A worker that has no room left for its
+// messages has no way to tell them: a failed write ends it.
 void SendMessage(std::string_view message);
-// In a worker that takes jobs: the next one into `job`; false once the maker has no more.
+// In a jobTaker: the next job into `job`, with the messages of the last one forgotten (its
+// maker has read them); false once the maker has no more jobs.
 bool ReceiveJob(std::string& job);
+// In a jobTaker: the messages of the job in hand are all written.
+void EndJob();
 
-// In the maker: a job for `worker`, and the end of its jobs.
+// In the maker: a job for a jobTaker, and the end of its jobs.
 void SendJob(Worker& worker, std::string_view job);
 void EndJobs(Worker& worker);
-// Waits for the next whole message of any of `workers` whose messages have not ended. True
-// with it in `message` and its worker's index in `which`; false with `which` the index of a
-// worker whose messages just ended (a message it left cut short is dropped), or, when no worker
-// has messages left, `which` equal to workers.size().
-bool ReceiveMessage(std::vector<Worker>& workers, size_t& which, std::string& message);
-// Waits for the end of `worker`, whose messages have ended or are of no more interest.
+// Waits until one of `workers` (jobTakers not yet reaped) ends a job or its life: true when
+// worker `which` told of its job's end, false when it has ended (reap it). False with `which`
+// equal to workers.size() when none is left.
+bool WaitForWorkers(const std::vector<Worker>& workers, size_t& which);
+// The whole messages of a jobTaker's last job, or of a oneJob worker, in their order, into
+// `messages`, which point into `bytes`; a message cut short by the worker's end is left out.
+// Read at the end of a job or of the worker, when it writes none. A job's messages are read
+// once: none come back at the worker's end, nor those of a job before (a worker that ended
+// before it began the last job sent has none of it).
+void ReadMessages(Worker& worker, std::string& bytes, std::vector<std::string_view>& messages);
+// Waits for the end of `worker` and lets go of its pipes and file.
 WorkerEnd ReapWorker(Worker& worker);
-// In a worker: every whole message of `worker` (one of its own) sent on to its own maker as
-// it comes, until they end; then the worker is reaped.
+// In a worker, for a oneJob worker of its own: waits for its end, then sends every whole
+// message it wrote on as this worker's own, in their order.
 WorkerEnd RelayWorker(Worker& worker);
 
+// This process's own largest resident memory so far, in KiB.
+int64_t OwnPeakKiB();
 // The host's name of a signal ("Segmentation fault").
 std::string SignalName(int signal);

@@ -39,20 +39,21 @@ struct ScanItem {
     std::vector<std::string> errors;  // lines for standard error
 };
 
-// An archive whose worker's messages are coming in: what its report needs if the worker ends
-// before the archive does.
+// An archive whose worker's messages are being taken: what its report needs if the worker
+// ended before the archive did. The texts lie in the messages of the job, which are all read
+// at once and live while they are taken.
 struct ArchiveInProgress {
     int depth = 0;
-    std::string path;
-    std::string record;       // as begun (JSON)
-    bool entryOpen = false;   // an entry was announced and has not ended
-    std::string entryRecord;  // its record without a verdict (JSON)
+    std::string_view path;
+    std::string_view record;       // as begun (JSON)
+    bool entryOpen = false;        // an entry was announced and has not ended
+    std::string_view entryRecord;  // its record without a verdict (JSON)
     uint32_t entries = 0;
     VerdictCounts counts{};
-    std::string stopMessage;  // the message of a stop its worker told of
+    std::string_view stopMessage;  // the message of a stop its worker told of
 };
 
-// What a worker of the maker is doing: one file at a time, and the archives open in it.
+// What a worker is doing: one file at a time, and the archives open in its messages.
 struct JobInHand {
     size_t item = none;
     std::vector<ArchiveInProgress> open;
@@ -69,6 +70,8 @@ struct ScanRun {
     bool fileNotRead = false;
     int64_t peakKiB = 0;  // the most memory a worker took
     std::string pendingOutput;
+    std::string messageBytes;  // of the job whose messages are being taken
+    std::vector<std::string_view> messages;
     std::chrono::steady_clock::time_point started;
 };
 ScanRun scanRun;
@@ -79,35 +82,6 @@ bool IsJson() {
 
 std::string Plural(uint64_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
-// The worker of a maker: it takes the files to scan one at a time and scans each in a worker
-// of its own, whose messages it passes on, then tells how that worker ended. It stays small:
-// a process forked from it costs little.
-[[noreturn]] void RunJobTaker() {
-    std::string path;
-    while (ReceiveJob(path)) {
-        Worker scanner;
-        WorkerEnd end;
-        switch (StartWorker(scanner, false)) {
-            case StartedAs::worker:
-                ScanFileInWorker(path);
-            case StartedAs::maker:
-                end = RelayWorker(scanner);
-                break;
-            case StartedAs::failed: {
-                ScanMessage message(ScanMessageKind::unreadable);
-                message.PutText("no worker could be started for it: " + WorkerFailureReason());
-                message.Send();
-                end.exitCode = 0;
-                break;
-            }
-        }
-        ScanMessage message(ScanMessageKind::workerEnds);
-        message.PutWorkerEnd(end);
-        message.Send();
-    }
-    ExitProgram(0);
 }
 
 // The items of the paths in order: a folder's files by the walk, a file as named.
@@ -228,7 +202,7 @@ std::string WhyEnded(const ArchiveInProgress* archive, const WorkerEnd& end) {
                SignalName(end.signal) + ")";
     }
     if (archive != nullptr && !archive->stopMessage.empty()) {
-        return archive->stopMessage;
+        return std::string(archive->stopMessage);
     }
     if (end.exitCode == 0) {
         return "its worker ended before it did";
@@ -238,7 +212,7 @@ std::string WhyEnded(const ArchiveInProgress* archive, const WorkerEnd& end) {
 }
 
 // A record made by the maker from one its worker began: the worker's own, which is valid.
-ScanRecord RecordOf(const std::string& text) {
+ScanRecord RecordOf(std::string_view text) {
     ScanRecord record = ScanRecord::parse(text, nullptr, false);
     return record.is_object() ? record : ScanRecord::object();
 }
@@ -297,11 +271,14 @@ void NoteFileOutcome(ScanItem& item, ArchiveVerdict verdict, const std::string& 
     }
 }
 
-// The end of worker `w`'s job: every archive still open ends as the worker did.
-void EndJob(size_t w, const WorkerEnd& end) {
+// The end of worker `w`'s job, its messages taken: every archive still open in them ends as
+// the worker did.
+void FinishJob(size_t w, const WorkerEnd& end) {
     ScanRun& run = scanRun;
     JobInHand& job = run.jobs[w];
-    run.peakKiB = std::max(run.peakKiB, end.peakKiB);
+    if (job.item == none) {
+        return;
+    }
     ScanItem& item = run.items[job.item];
     EndArchivesDeeperThan(w, -1, end);
     if (!item.reported) {
@@ -347,7 +324,7 @@ void TakeMessage(size_t w, std::string_view bytes) {
                 static_cast<ScanVerdict>(std::min<uint8_t>(message.Byte(), scanVerdictCount - 1));
             if (top != nullptr) {
                 top->entryOpen = false;
-                top->entryRecord.clear();
+                top->entryRecord = {};
                 ++top->entries;
                 ++top->counts[static_cast<size_t>(verdict)];
             }
@@ -385,10 +362,6 @@ void TakeMessage(size_t w, std::string_view bytes) {
         case ScanMessageKind::unreadable:
             NoteFileOutcome(item, ArchiveVerdict::unreadable, std::string(message.Text()));
             break;
-        case ScanMessageKind::workerEnds:
-            EndJob(w, message.ReadWorkerEnd());
-            GiveJob(w);
-            break;
     }
 }
 
@@ -422,9 +395,9 @@ bool StartWorkers(size_t count) {
     ScanRun& run = scanRun;
     for (size_t i = 0; i < count; ++i) {
         Worker worker;
-        StartedAs started = StartWorker(worker, true);
+        StartedAs started = StartWorker(worker, WorkerKind::jobTaker);
         if (started == StartedAs::worker) {
-            RunJobTaker();
+            RunScanWorker();
         }
         if (started == StartedAs::failed) {
             break;
@@ -433,6 +406,41 @@ bool StartWorkers(size_t count) {
         run.jobs.emplace_back();
     }
     return !run.workers.empty();
+}
+
+bool HasJobsLeft() {
+    const ScanRun& run = scanRun;
+    for (size_t i = run.nextJob; i < run.items.size(); ++i) {
+        if (run.items[i].needsWorker) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A new worker in the place of one that ended while files were still to be scanned. It is
+// forked from this process, larger by now than the first ones were; it is seldom needed.
+void ReplaceWorker(size_t w) {
+    ScanRun& run = scanRun;
+    Worker worker;
+    StartedAs started = StartWorker(worker, WorkerKind::jobTaker);
+    if (started == StartedAs::worker) {
+        RunScanWorker();
+    }
+    if (started == StartedAs::maker) {
+        run.workers[w] = worker;
+        run.jobs[w] = {};
+        GiveJob(w);
+    }
+}
+
+// The messages of worker `w`'s job, all there are: at its end, or at the worker's.
+void TakeMessages(size_t w) {
+    ScanRun& run = scanRun;
+    ReadMessages(run.workers[w], run.messageBytes, run.messages);
+    for (std::string_view message : run.messages) {
+        TakeMessage(w, message);
+    }
 }
 
 int ExitCodeOfScan() {
@@ -470,10 +478,11 @@ void WriteSummary() {
     if (totals.unreadableFolders != 0) {
         line += "; " + Plural(totals.unreadableFolders, "folder", "folders") + " not read";
     }
-    char figures[96];
-    std::snprintf(figures, sizeof figures, "; %.2f s, %zu %s, at most %.1f MiB a worker", seconds,
-                  run.workers.size(), run.workers.size() == 1 ? "job" : "jobs",
-                  static_cast<double>(run.peakKiB) / 1024.0);
+    char figures[128];
+    std::snprintf(
+        figures, sizeof figures, "; %.2f s, %zu %s, at most %.1f MiB a worker, %.1f MiB itself",
+        seconds, run.workers.size(), run.workers.size() == 1 ? "job" : "jobs",
+        static_cast<double>(run.peakKiB) / 1024.0, static_cast<double>(OwnPeakKiB()) / 1024.0);
     WriteDiagnostic(line + figures);
 }
 
@@ -482,37 +491,40 @@ void WriteSummary() {
 void RunScan() {
     ScanRun& run = scanRun;
     run.started = std::chrono::steady_clock::now();
-    FindItems();
-    size_t files = 0;
-    for (const ScanItem& item : run.items) {
-        files += item.needsWorker ? 1 : 0;
-    }
+    // The workers are started before the walk, while this process is small: a fork costs
+    // more the more memory it copies, and each worker lives for many files.
     size_t jobs = scanSettings.jobs != 0 ? scanSettings.jobs : ProcessorsAvailable();
-    if (files > 0 && !StartWorkers(std::min(jobs, files))) {
+    if (!StartWorkers(jobs)) {
         WriteDiagnostic("unzek: no worker process could be started: " + WorkerFailureReason());
         ExitProgram(2);
     }
+    FindItems();
     for (size_t w = 0; w < run.workers.size(); ++w) {
         GiveJob(w);
     }
     WriteReadyItems();
     for (;;) {
         size_t which = 0;
-        std::string message;
-        if (ReceiveMessage(run.workers, which, message)) {
-            TakeMessage(which, message);
-        } else if (which < run.workers.size()) {
-            // A worker's messages ended: at the end of the jobs, or with the worker itself.
-            WorkerEnd end = ReapWorker(run.workers[which]);
-            if (run.jobs[which].item != none) {
-                EndJob(which, end);
-            }
-        } else {
+        bool jobEnded = WaitForWorkers(run.workers, which);
+        if (which == run.workers.size()) {
             break;
+        }
+        TakeMessages(which);
+        if (jobEnded) {
+            FinishJob(which, WorkerEnd{0, 0, 0});
+            GiveJob(which);
+        } else {
+            // The worker has ended: at the end of the jobs, or in the middle of one.
+            WorkerEnd end = ReapWorker(run.workers[which]);
+            run.peakKiB = std::max(run.peakKiB, end.peakKiB);
+            FinishJob(which, end);
+            if (HasJobsLeft()) {
+                ReplaceWorker(which);
+            }
         }
         WriteReadyItems();
     }
-    // Files no worker was left for (every worker ended with them still to do).
+    // Files no worker was left for: every worker ended, and none could be started anew.
     for (size_t i = run.nextJob; i < run.items.size(); ++i) {
         ScanItem& item = run.items[i];
         if (item.needsWorker && !item.done) {

@@ -1,5 +1,5 @@
-// The messages between a scan and its worker processes: what a worker found, one message at
-// a time, each a kind (one byte) and its fields; and the job a worker is handed.
+// The messages of a scan's worker processes: what a worker found, one message at a time, each
+// a kind (one byte) and its fields.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,6 @@ enum class ScanMessageKind : uint8_t {
     nestedEnds = 'N',     // depth of the sender, and how the worker of an archive in an entry ended
     noArchive = 'X',      // the file is no archive
     unreadable = 'U',     // the file cannot be opened or read: why
-    workerEnds = 'Z',     // how the worker of a file ended: the last message of its job
 };
 
 // A message being made: its kind, then fields appended in order.

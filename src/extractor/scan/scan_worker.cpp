@@ -145,7 +145,7 @@ ImplodeRule RuleOfReading() {
                                                  : ImplodeRule::earliestWriters;
 }
 
-[[noreturn]] void ScanArchive(const std::string& path, uint8_t depth);
+void ScanArchive(const std::string& path, uint8_t depth);
 
 // The archive the entry just decoded holds, in a worker of its own that reads the copy of
 // the entry's bytes; its messages go on to this worker's maker as they come.
@@ -153,13 +153,14 @@ void ScanArchiveInEntry(uint32_t index) {
     ArchiveScan& scan = archiveScan;
     std::string path = scan.path + "#" + CodePageText(currentEntry.entryName.View());
     Worker worker;
-    switch (StartWorker(worker, false)) {
+    switch (StartWorker(worker, WorkerKind::oneJob)) {
         case StartedAs::worker: {
             FileHandle inner = outputCopy.file;
             outputCopy = {};
             SeekFile(inner, 0);
             ReadArchiveFrom(inner);
             ScanArchive(path, static_cast<uint8_t>(scan.depth + 1));
+            ExitProgram(0);
         }
         case StartedAs::maker: {
             WorkerEnd end = RelayWorker(worker);
@@ -274,7 +275,9 @@ void EndArchiveScan() {
 }
 
 // A decoder stopped on the entry's data: the entry ends there, the rest of the archive is
-// scanned, and the worker ends. The stopped decoder's frames stay below on the stack.
+// scanned, and the worker ends. The stopped decoder's frames stay below on the stack. The
+// maker finds the job's messages whole at the worker's end, and gives the next job to
+// another.
 [[noreturn]] void CarryOnAfterScanStop() {
     EndStoppedEntry();
     EndScannedEntry(archiveScan.entries - 1);
@@ -302,6 +305,7 @@ void ScanArchive(const std::string& path, uint8_t depth) {
     currentEntry = {};
     extractorStatus.entryFailed = false;
     extractorStatus.stopsCarried = 0;
+    extractorStatus.stopMessage = {};
     StartSalvage();
     const ArchiveSalvage& salvage = archiveSalvage;
     ScanMessage message(ScanMessageKind::archiveBegins);
@@ -334,7 +338,10 @@ void ScanArchive(const std::string& path, uint8_t depth) {
     }
     ScanEntries();
     EndArchiveScan();
-    ExitProgram(0);
+    if (copy.file != 0) {
+        CloseFile(copy.file);
+    }
+    copy = {};
 }
 
 // Whether the file just opened is an archive: it begins with a local header, or an end record
@@ -364,17 +371,7 @@ void SendFileOutcome(ScanMessageKind kind, std::string_view why) {
     message.Send();
 }
 
-}  // namespace
-
-void ScanFileInWorker(const std::string& path) {
-    ExtractorSettings& settings = extractorSettings;
-    settings.mode = ExtractorMode::test;
-    settings.salvage = true;
-    settings.everyEntry = true;
-    settings.fileSpecCount = 1;
-    settings.fileSpecs[0] = Text255("*.*");
-    extractorStatus.carryOnAfterStop = CarryOnAfterScanStop;
-    extractorStatus.beforeStopEnds = SendStop;
+void ScanFile(const std::string& path) {
     FileHandle file = 0;
     uint16_t result = OpenHostFile(path, file);
     uint8_t probe[4];
@@ -389,12 +386,34 @@ void ScanFileInWorker(const std::string& path) {
     }
     if (result != 0) {
         SendFileOutcome(ScanMessageKind::unreadable, FileFailureReason());
-        ExitProgram(0);
+    } else {
+        ReadArchiveFrom(file);
+        if (IsArchive()) {
+            ScanArchive(path, 0);
+        } else {
+            SendFileOutcome(ScanMessageKind::noArchive, {});
+        }
     }
-    ReadArchiveFrom(file);
-    if (!IsArchive()) {
-        SendFileOutcome(ScanMessageKind::noArchive, {});
-        ExitProgram(0);
+    if (file != 0) {
+        CloseFile(file);
     }
-    ScanArchive(path, 0);
+}
+
+}  // namespace
+
+void RunScanWorker() {
+    ExtractorSettings& settings = extractorSettings;
+    settings.mode = ExtractorMode::test;
+    settings.salvage = true;
+    settings.everyEntry = true;
+    settings.fileSpecCount = 1;
+    settings.fileSpecs[0] = Text255("*.*");
+    extractorStatus.carryOnAfterStop = CarryOnAfterScanStop;
+    extractorStatus.beforeStopEnds = SendStop;
+    std::string path;
+    while (ReceiveJob(path)) {
+        ScanFile(path);
+        EndJob();
+    }
+    ExitProgram(0);
 }
