@@ -21,9 +21,10 @@ namespace {
 // worker: a new worker must hold none of its maker's other ends.
 struct WorkerLinks {
     bool isWorker = false;
-    int messages = -1;  // the file of this worker's messages
-    int jobs = -1;      // a jobTaker's: where its jobs come from
-    int jobEnds = -1;   // a jobTaker's: where it tells of each job's end
+    int files[2] = {-1, -1};  // the files of this worker's messages (a oneJob worker: the first)
+    int messages = -1;        // the one its messages go to now
+    int jobs = -1;            // a jobTaker's: where its jobs come from
+    int jobEnds = -1;         // a jobTaker's: where it tells of each job's end
     std::vector<int> makerEnds;
     int failure = 0;  // errno of the last start that failed
 };
@@ -91,17 +92,19 @@ std::string Framed(std::string_view message) {
 }
 
 // In a new worker: /dev/null in place of the standard descriptors, and none of the maker's.
-void BecomeWorker(int messages, int jobs, int jobEnds) {
+void BecomeWorker(const int (&files)[2], int jobs, int jobEnds) {
     WorkerLinks& links = workerLinks;
     for (int& end : links.makerEnds) {
         CloseEnd(end);
     }
     links.makerEnds.clear();
-    CloseEnd(links.messages);
-    CloseEnd(links.jobs);
-    CloseEnd(links.jobEnds);
+    for (int* end : {&links.files[0], &links.files[1], &links.jobs, &links.jobEnds}) {
+        CloseEnd(*end);
+    }
     links.isWorker = true;
-    links.messages = messages;
+    links.files[0] = files[0];
+    links.files[1] = files[1];
+    links.messages = files[0];
     links.jobs = jobs;
     links.jobEnds = jobEnds;
     int null = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -136,9 +139,23 @@ WorkerEnd WaitForEnd(Worker& worker) {
 }
 
 void CloseAll(Worker& worker) {
-    CloseMakerEnd(worker.messages);
+    CloseMakerEnd(worker.messages[0]);
+    CloseMakerEnd(worker.messages[1]);
     CloseMakerEnd(worker.jobs);
     CloseMakerEnd(worker.jobEnds);
+}
+
+// A job is its number (8 bytes, low byte first) and its text. A jobTaker's messages of a job
+// begin with a message of the job's number alone, behind a 0 byte that no message of the
+// program begins with: the maker knows a job's messages by it.
+constexpr size_t jobNumberBytes = 8;
+
+std::string JobMark(uint64_t job) {
+    std::string mark(1 + jobNumberBytes, '\0');
+    for (size_t i = 0; i < jobNumberBytes; ++i) {
+        mark[1 + i] = static_cast<char>((job >> (8 * i)) & 0xFFu);
+    }
+    return mark;
 }
 
 }  // namespace
@@ -147,15 +164,18 @@ StartedAs StartWorker(Worker& worker, WorkerKind kind) {
     WorkerLinks& links = workerLinks;
     worker = {};
     worker.kind = kind;
-    int messages = memfd_create("unzek-messages", MFD_CLOEXEC);
+    int files[2] = {memfd_create("unzek-messages", MFD_CLOEXEC), -1};
     int jobs[2] = {-1, -1};
     int jobEnds[2] = {-1, -1};
-    bool made = messages >= 0 && (kind == WorkerKind::oneJob ||
-                                  (pipe2(jobs, O_CLOEXEC) == 0 && pipe2(jobEnds, O_CLOEXEC) == 0));
+    bool made = files[0] >= 0;
+    if (made && kind == WorkerKind::jobTaker) {
+        files[1] = memfd_create("unzek-messages", MFD_CLOEXEC);
+        made = files[1] >= 0 && pipe2(jobs, O_CLOEXEC) == 0 && pipe2(jobEnds, O_CLOEXEC) == 0;
+    }
     pid_t pid = made ? fork() : -1;
     if (pid < 0) {
         links.failure = errno;
-        for (int* end : {&messages, &jobs[0], &jobs[1], &jobEnds[0], &jobEnds[1]}) {
+        for (int* end : {&files[0], &files[1], &jobs[0], &jobs[1], &jobEnds[0], &jobEnds[1]}) {
             CloseEnd(*end);
         }
         return StartedAs::failed;
@@ -163,16 +183,17 @@ StartedAs StartWorker(Worker& worker, WorkerKind kind) {
     if (pid == 0) {
         CloseEnd(jobs[1]);
         CloseEnd(jobEnds[0]);
-        BecomeWorker(messages, jobs[0], jobEnds[1]);
+        BecomeWorker(files, jobs[0], jobEnds[1]);
         return StartedAs::worker;
     }
     CloseEnd(jobs[0]);
     CloseEnd(jobEnds[1]);
     worker.pid = pid;
-    worker.messages = messages;
+    worker.messages[0] = files[0];
+    worker.messages[1] = files[1];
     worker.jobs = jobs[1];
     worker.jobEnds = jobEnds[0];
-    for (int end : {worker.messages, worker.jobs, worker.jobEnds}) {
+    for (int end : {files[0], files[1], worker.jobs, worker.jobEnds}) {
         if (end >= 0) {
             links.makerEnds.push_back(end);
         }
@@ -193,23 +214,6 @@ void SendMessage(std::string_view message) {
         ExitProgram(HostErrorToDos(errno, true));
     }
 }
-
-namespace {
-
-// A job is its number (8 bytes, low byte first) and its text. A jobTaker's messages begin
-// with a message of the job's number alone, behind a 0 byte that no message of the program
-// begins with: the maker takes a job's messages by it.
-constexpr size_t jobNumberBytes = 8;
-
-std::string JobMark(uint64_t job) {
-    std::string mark(1 + jobNumberBytes, '\0');
-    for (size_t i = 0; i < jobNumberBytes; ++i) {
-        mark[1 + i] = static_cast<char>((job >> (8 * i)) & 0xFFu);
-    }
-    return mark;
-}
-
-}  // namespace
 
 bool ReceiveJob(std::string& job) {
     WorkerLinks& links = workerLinks;
@@ -242,7 +246,8 @@ bool ReceiveJob(std::string& job) {
         number |= uint64_t{static_cast<unsigned char>(framed[i])} << (8 * i);
     }
     job = framed.substr(jobNumberBytes);
-    // The maker sends a job once it has read the last one's messages: they can go.
+    // The maker sends job n once it has read the messages of job n - 2: their file is free.
+    links.messages = links.files[number % 2];
     if (ftruncate(links.messages, 0) != 0 || lseek(links.messages, 0, SEEK_SET) != 0) {
         ExitProgram(HostErrorToDos(errno, true));
     }
@@ -256,12 +261,12 @@ void EndJob() {
     }
 }
 
-void SendJob(Worker& worker, std::string_view job) {
-    ++worker.job;
-    worker.jobRead = false;
-    std::string numbered = JobMark(worker.job).substr(1);
+uint64_t SendJob(Worker& worker, std::string_view job) {
+    ++worker.lastJob;
+    std::string numbered = JobMark(worker.lastJob).substr(1);
     numbered.append(job);
     WriteAll(worker.jobs, Framed(numbered));  // a worker that has gone is seen at its next wait
+    return worker.lastJob;
 }
 
 void EndJobs(Worker& worker) {
@@ -295,16 +300,15 @@ bool WaitForWorkers(const std::vector<Worker>& workers, size_t& which) {
     return false;
 }
 
-void ReadMessages(Worker& worker, std::string& bytes, std::vector<std::string_view>& messages) {
+void ReadMessages(const Worker& worker, uint64_t job, std::string& bytes,
+                  std::vector<std::string_view>& messages) {
     bytes.clear();
     messages.clear();
-    if (worker.kind == WorkerKind::jobTaker && (worker.job == 0 || worker.jobRead)) {
-        return;
-    }
-    worker.jobRead = true;
+    bool numbered = worker.kind == WorkerKind::jobTaker;
+    int file = worker.messages[numbered ? job % 2 : 0];
     char buffer[65536];
     for (off_t at = 0;;) {
-        ssize_t got = pread(worker.messages, buffer, sizeof buffer, at);
+        ssize_t got = pread(file, buffer, sizeof buffer, at);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -328,9 +332,9 @@ void ReadMessages(Worker& worker, std::string& bytes, std::vector<std::string_vi
         messages.push_back(std::string_view(bytes).substr(at + lengthBytes, length));
         at += lengthBytes + length;
     }
-    if (worker.kind == WorkerKind::jobTaker) {
-        if (messages.empty() || messages.front() != JobMark(worker.job)) {
-            messages.clear();  // it ended before it began this job
+    if (numbered) {
+        if (messages.empty() || messages.front() != JobMark(job)) {
+            messages.clear();  // the file still holds a job before: this one was not begun
         } else {
             messages.erase(messages.begin());
         }
@@ -348,7 +352,7 @@ WorkerEnd RelayWorker(Worker& worker) {
     WorkerEnd end = WaitForEnd(worker);
     std::string bytes;
     std::vector<std::string_view> messages;
-    ReadMessages(worker, bytes, messages);
+    ReadMessages(worker, 0, bytes, messages);
     for (std::string_view message : messages) {
         SendMessage(message);
     }

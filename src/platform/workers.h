@@ -18,15 +18,16 @@ enum class WorkerKind : uint8_t {
     oneJob,    // does one piece of work and ends
 };
 
-// A worker as its maker holds it.
+// A worker as its maker holds it. A jobTaker writes the messages of its jobs into two files
+// in turn (job n into file n mod 2), so that it can take a job while its maker still reads the
+// last one's: a maker may hand it the next job before the last has ended, two at most.
 struct Worker {
     WorkerKind kind = WorkerKind::oneJob;
-    int pid = -1;       // -1: none started, or reaped
-    int messages = -1;  // the file of its messages; -1 once done with
-    int jobs = -1;      // a jobTaker's: the write end of its jobs' pipe
-    int jobEnds = -1;   // a jobTaker's: the read end of the pipe where it tells of each job's end
-    uint64_t job = 0;   // a jobTaker's: the number of the last job sent, from 1
-    bool jobRead = false;  // the messages of that job have been read
+    int pid = -1;                // -1: none started, or reaped
+    int messages[2] = {-1, -1};  // the files of its messages; -1 once done with
+    int jobs = -1;               // a jobTaker's: the write end of its jobs' pipe
+    int jobEnds = -1;            // a jobTaker's: where it tells of each job's end, in turn
+    uint64_t lastJob = 0;        // a jobTaker's: the number of the last job sent, from 1
 };
 
 // How a worker ended.
@@ -55,26 +56,27 @@ bool InWorkerProcess();
 // In a worker: one message, whole, for the maker. A worker that has no room left for its
 // messages has no way to tell them: a failed write ends it.
 void SendMessage(std::string_view message);
-// In a jobTaker: the next job into `job`, with the messages of the last one forgotten (its
-// maker has read them); false once the maker has no more jobs.
+// In a jobTaker: the next job into `job`; false once the maker has no more.
 bool ReceiveJob(std::string& job);
 // In a jobTaker: the messages of the job in hand are all written.
 void EndJob();
 
-// In the maker: a job for a jobTaker, and the end of its jobs.
-void SendJob(Worker& worker, std::string_view job);
+// In the maker: the next job for a jobTaker, which has at most one other in hand; returns its
+// number. And the end of its jobs.
+uint64_t SendJob(Worker& worker, std::string_view job);
 void EndJobs(Worker& worker);
 // Waits until one of `workers` (jobTakers not yet reaped) ends a job or its life: true when
-// worker `which` told of its job's end, false when it has ended (reap it). False with `which`
-// equal to workers.size() when none is left.
+// worker `which` told of the end of its oldest job in hand, false when it has ended (reap it;
+// the jobs it had in hand were not ended, and the newer of two was not begun). False with
+// `which` equal to workers.size() when none is left.
 bool WaitForWorkers(const std::vector<Worker>& workers, size_t& which);
-// The whole messages of a jobTaker's last job, or of a oneJob worker, in their order, into
-// `messages`, which point into `bytes`; a message cut short by the worker's end is left out.
-// Read at the end of a job or of the worker, when it writes none. A job's messages are read
-// once: none come back at the worker's end, nor those of a job before (a worker that ended
-// before it began the last job sent has none of it).
-void ReadMessages(Worker& worker, std::string& bytes, std::vector<std::string_view>& messages);
-// Waits for the end of `worker` and lets go of its pipes and file.
+// The whole messages of a jobTaker's job number `job`, or of a oneJob worker, in their order,
+// into `messages`, which point into `bytes`; a message cut short by the worker's end is left
+// out, and a job the worker never began has none. Read at the end of the job or of the
+// worker, and before the job after the next one is sent, which writes into the same file.
+void ReadMessages(const Worker& worker, uint64_t job, std::string& bytes,
+                  std::vector<std::string_view>& messages);
+// Waits for the end of `worker` and lets go of its pipes and files.
 WorkerEnd ReapWorker(Worker& worker);
 // In a worker, for a oneJob worker of its own: waits for its end, then sends every whole
 // message it wrote on as this worker's own, in their order.

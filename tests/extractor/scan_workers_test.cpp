@@ -55,25 +55,30 @@ TEST(ScanWorkers, ACrashIsTheVerdictOfItsArchiveAndTheScanGoesOn) {
                                 .Stored("AFTER.TXT", "never reached")
                                 .Bytes());
     dir.Write("coll/B.ZIP", ArchiveBuilder().Stored("B.TXT", "b").Bytes());
-    RunResult run = ScanCrashingAtCrashTxt({"--json", "coll"}, dir);
-    EXPECT_EQ(run.exitCode, 2);
-    std::vector<Json> records = RecordsOf(run.output);
-    ASSERT_EQ(records.size(), 6u) << run.output;
-    EXPECT_EQ(records[0]["name"], "OK.TXT");
-    EXPECT_EQ(records[0]["verdict"], "ok");
-    EXPECT_EQ(records[1]["name"], "CRASH.TXT");
-    EXPECT_EQ(records[1]["index"], 1);
-    EXPECT_EQ(records[1]["verdict"], "bad_data");
-    EXPECT_EQ(records[1]["message"], crashMessage);
-    EXPECT_EQ(records[2]["type"], "archive");
-    EXPECT_EQ(records[2]["path"], "coll/A.ZIP");
-    EXPECT_EQ(records[2]["verdict"], "crashed");
-    EXPECT_EQ(records[2]["entries"], 2);
-    EXPECT_EQ(records[2]["message"], crashMessage);
-    EXPECT_EQ(records[3]["name"], "B.TXT");
-    EXPECT_EQ(records[4]["path"], "coll/B.ZIP");
-    EXPECT_EQ(records[4]["verdict"], "ok");
-    EXPECT_EQ(records[5]["archive_verdicts"]["crashed"], 1);
+    // With one job the worker has B.ZIP in hand besides A.ZIP when it crashes: a new worker
+    // scans it.
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        RunResult run = ScanCrashingAtCrashTxt({"--json", "--jobs", jobs, "coll"}, dir);
+        EXPECT_EQ(run.exitCode, 2);
+        std::vector<Json> records = RecordsOf(run.output);
+        ASSERT_EQ(records.size(), 6u) << run.output;
+        EXPECT_EQ(records[0]["name"], "OK.TXT");
+        EXPECT_EQ(records[0]["verdict"], "ok");
+        EXPECT_EQ(records[1]["name"], "CRASH.TXT");
+        EXPECT_EQ(records[1]["index"], 1);
+        EXPECT_EQ(records[1]["verdict"], "bad_data");
+        EXPECT_EQ(records[1]["message"], crashMessage);
+        EXPECT_EQ(records[2]["type"], "archive");
+        EXPECT_EQ(records[2]["path"], "coll/A.ZIP");
+        EXPECT_EQ(records[2]["verdict"], "crashed");
+        EXPECT_EQ(records[2]["entries"], 2);
+        EXPECT_EQ(records[2]["message"], crashMessage);
+        EXPECT_EQ(records[3]["name"], "B.TXT");
+        EXPECT_EQ(records[4]["path"], "coll/B.ZIP");
+        EXPECT_EQ(records[4]["verdict"], "ok");
+        EXPECT_EQ(records[5]["archive_verdicts"]["crashed"], 1);
+    }
 
     RunResult text = ScanCrashingAtCrashTxt({"coll"}, dir);
     EXPECT_EQ(text.output,

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "extractor/scan/scan_messages.h"
@@ -53,18 +54,23 @@ struct ArchiveInProgress {
     std::string_view stopMessage;  // the message of a stop its worker told of
 };
 
-// What a worker is doing: one file at a time, and the archives open in its messages.
+// A file in a worker's hands, and the archives open in its messages as they are taken.
 struct JobInHand {
     size_t item = none;
+    uint64_t number = 0;  // the job's number for its worker
     std::vector<ArchiveInProgress> open;
 };
+// Each worker has the next file in hand besides the one it scans, so that it never waits for
+// this process between two.
+constexpr size_t jobsInHand = 2;
 
 struct ScanRun {
     std::vector<ScanItem> items;
     size_t nextJob = 0;      // the items before it have been handed out or need no worker
     size_t nextWritten = 0;  // the items before it have been written out
     std::vector<Worker> workers;
-    std::vector<JobInHand> jobs;  // jobs[i] is what workers[i] has in hand
+    std::vector<std::vector<JobInHand>> jobs;  // what workers[i] has in hand, oldest first
+    std::vector<size_t> handedBack;            // items of workers that ended before they began them
     ScanTotals totals;
     bool entryNotIntact = false;
     bool fileNotRead = false;
@@ -129,20 +135,29 @@ void FindItems() {
     }
 }
 
-// Hands worker `w` the next file, or tells it there are no more.
+// Hands worker `w` the next file, if there is one: a file handed back first.
 void GiveJob(size_t w) {
     ScanRun& run = scanRun;
-    while (run.nextJob < run.items.size() && !run.items[run.nextJob].needsWorker) {
-        ++run.nextJob;
+    size_t item = none;
+    if (!run.handedBack.empty()) {
+        item = run.handedBack.front();
+        run.handedBack.erase(run.handedBack.begin());
+    } else {
+        while (run.nextJob < run.items.size() && !run.items[run.nextJob].needsWorker) {
+            ++run.nextJob;
+        }
+        if (run.nextJob == run.items.size()) {
+            if (run.jobs[w].empty()) {
+                EndJobs(run.workers[w]);
+            }
+            return;
+        }
+        item = run.nextJob++;
     }
-    if (run.nextJob == run.items.size()) {
-        EndJobs(run.workers[w]);
-        return;
-    }
-    run.jobs[w] = {};
-    run.jobs[w].item = run.nextJob;
-    SendJob(run.workers[w], run.items[run.nextJob].path);
-    ++run.nextJob;
+    JobInHand job;
+    job.item = item;
+    job.number = SendJob(run.workers[w], run.items[item].path);
+    run.jobs[w].push_back(std::move(job));
 }
 
 void AddEntry(ScanItem& item, ScanVerdict verdict, std::string_view line) {
@@ -243,10 +258,9 @@ void EndCutArchive(ScanItem& item, ArchiveInProgress& archive, const WorkerEnd& 
     AddArchive(item, archive, verdict, 0, line, why);
 }
 
-// The archives of worker `w`'s job deeper than `depth` are ended as their worker ended.
-void EndArchivesDeeperThan(size_t w, int depth, const WorkerEnd& end) {
+// The archives of the job deeper than `depth` are ended as their worker ended.
+void EndArchivesDeeperThan(JobInHand& job, int depth, const WorkerEnd& end) {
     ScanRun& run = scanRun;
-    JobInHand& job = run.jobs[w];
     while (!job.open.empty() && job.open.back().depth > depth) {
         EndCutArchive(run.items[job.item], job.open.back(), end);
         job.open.pop_back();
@@ -271,31 +285,22 @@ void NoteFileOutcome(ScanItem& item, ArchiveVerdict verdict, const std::string& 
     }
 }
 
-// The end of worker `w`'s job, its messages taken: every archive still open in them ends as
-// the worker did.
-void FinishJob(size_t w, const WorkerEnd& end) {
+// The end of a job, its messages taken: every archive still open in them ends as the worker
+// did.
+void FinishJob(JobInHand& job, const WorkerEnd& end) {
     ScanRun& run = scanRun;
-    JobInHand& job = run.jobs[w];
-    if (job.item == none) {
-        return;
-    }
     ScanItem& item = run.items[job.item];
-    EndArchivesDeeperThan(w, -1, end);
+    EndArchivesDeeperThan(job, -1, end);
     if (!item.reported) {
         NoteFileOutcome(item,
                         end.signal != 0 ? ArchiveVerdict::crashed : ArchiveVerdict::unreadable,
                         WhyEnded(nullptr, end));
     }
     item.done = true;
-    job = {};
 }
 
-void TakeMessage(size_t w, std::string_view bytes) {
+void TakeMessage(JobInHand& job, std::string_view bytes) {
     ScanRun& run = scanRun;
-    JobInHand& job = run.jobs[w];
-    if (job.item == none) {
-        return;  // nothing of a job is sent outside one
-    }
     ScanItem& item = run.items[job.item];
     ScanMessageReader message{bytes};
     ScanMessageKind kind = message.Kind();
@@ -351,7 +356,7 @@ void TakeMessage(size_t w, std::string_view bytes) {
             int depth = message.Byte();
             WorkerEnd end = message.ReadWorkerEnd();
             run.peakKiB = std::max(run.peakKiB, end.peakKiB);
-            EndArchivesDeeperThan(w, depth, end);
+            EndArchivesDeeperThan(job, depth, end);
             break;
         }
         case ScanMessageKind::noArchive:
@@ -383,7 +388,9 @@ void WriteReadyItems() {
             }
         }
         run.pendingOutput += item.output;
-        item = {};
+        // Its texts go back: an assignment of empty strings would keep their room.
+        ScanItem written;
+        std::swap(item, written);
         if (run.pendingOutput.size() >= outputBlock) {
             FlushOutput();
         }
@@ -410,6 +417,9 @@ bool StartWorkers(size_t count) {
 
 bool HasJobsLeft() {
     const ScanRun& run = scanRun;
+    if (!run.handedBack.empty()) {
+        return true;
+    }
     for (size_t i = run.nextJob; i < run.items.size(); ++i) {
         if (run.items[i].needsWorker) {
             return true;
@@ -429,17 +439,55 @@ void ReplaceWorker(size_t w) {
     }
     if (started == StartedAs::maker) {
         run.workers[w] = worker;
-        run.jobs[w] = {};
-        GiveJob(w);
+        run.jobs[w].clear();
+        for (size_t n = 0; n < jobsInHand; ++n) {
+            GiveJob(w);
+        }
     }
 }
 
-// The messages of worker `w`'s job, all there are: at its end, or at the worker's.
-void TakeMessages(size_t w) {
+// The messages of worker `w`'s oldest job, all there are: at its end, or at the worker's.
+void TakeMessages(size_t w, JobInHand& job) {
     ScanRun& run = scanRun;
-    ReadMessages(run.workers[w], run.messageBytes, run.messages);
+    ReadMessages(run.workers[w], job.number, run.messageBytes, run.messages);
     for (std::string_view message : run.messages) {
-        TakeMessage(w, message);
+        TakeMessage(job, message);
+    }
+}
+
+// Worker `w` ended its oldest job: the job is reported, and the worker handed the next.
+void EndOldestJob(size_t w) {
+    ScanRun& run = scanRun;
+    std::vector<JobInHand>& jobs = run.jobs[w];
+    if (jobs.empty()) {
+        return;  // nothing of a job is told outside one
+    }
+    TakeMessages(w, jobs.front());
+    FinishJob(jobs.front(), WorkerEnd{0, 0, 0});
+    jobs.erase(jobs.begin());
+    GiveJob(w);
+}
+
+// Worker `w` ended: the job it was in ends as it did; the one it had not begun goes to
+// another worker; and a new worker takes its place while files are left.
+void EndWorker(size_t w) {
+    ScanRun& run = scanRun;
+    std::vector<JobInHand>& jobs = run.jobs[w];
+    if (!jobs.empty()) {
+        TakeMessages(w, jobs.front());  // its files close when it is reaped
+    }
+    WorkerEnd end = ReapWorker(run.workers[w]);
+    run.peakKiB = std::max(run.peakKiB, end.peakKiB);
+    if (!jobs.empty()) {
+        FinishJob(jobs.front(), end);
+        for (size_t n = 1; n < jobs.size(); ++n) {
+            run.handedBack.push_back(jobs[n].item);
+        }
+        std::sort(run.handedBack.begin(), run.handedBack.end());
+        jobs.clear();
+    }
+    if (HasJobsLeft()) {
+        ReplaceWorker(w);
     }
 }
 
@@ -499,8 +547,10 @@ void RunScan() {
         ExitProgram(2);
     }
     FindItems();
-    for (size_t w = 0; w < run.workers.size(); ++w) {
-        GiveJob(w);
+    for (size_t n = 0; n < jobsInHand; ++n) {
+        for (size_t w = 0; w < run.workers.size(); ++w) {
+            GiveJob(w);
+        }
     }
     WriteReadyItems();
     for (;;) {
@@ -509,25 +559,17 @@ void RunScan() {
         if (which == run.workers.size()) {
             break;
         }
-        TakeMessages(which);
         if (jobEnded) {
-            FinishJob(which, WorkerEnd{0, 0, 0});
-            GiveJob(which);
+            EndOldestJob(which);
         } else {
-            // The worker has ended: at the end of the jobs, or in the middle of one.
-            WorkerEnd end = ReapWorker(run.workers[which]);
-            run.peakKiB = std::max(run.peakKiB, end.peakKiB);
-            FinishJob(which, end);
-            if (HasJobsLeft()) {
-                ReplaceWorker(which);
-            }
+            EndWorker(which);  // at the end of the jobs, or in the middle of one
         }
         WriteReadyItems();
     }
     // Files no worker was left for: every worker ended, and none could be started anew.
-    for (size_t i = run.nextJob; i < run.items.size(); ++i) {
+    for (size_t i = 0; i < run.items.size(); ++i) {
         ScanItem& item = run.items[i];
-        if (item.needsWorker && !item.done) {
+        if (i >= run.nextWritten && item.needsWorker && !item.done) {
             NoteFileOutcome(item, ArchiveVerdict::unreadable, "no worker was left to scan it");
             item.done = true;
         }
