@@ -1,7 +1,8 @@
 // Arbitrary bytes as a whole archive, walked by unzek as a run with no arguments but the
 // archive's name does it: filespec *.*, output into the working directory (the harness's
 // temp folder), every overwrite question answered with Enter, which declines. The input's
-// size picks the options: none, --dirs, --list or --test, each with and without --salvage.
+// size picks the options: none, --dirs, --list or --test, each with and without --salvage,
+// and each with the names in code page 437 (the programs' default) or as raw bytes.
 // Sizes in the headers are taken as they stand, however large: no file written may hold more
 // than the entry's compressed bytes in the archive can produce (in a salvage, which may take
 // the central directory's sizes or cut an entry's data short, the bytes from its data to the
@@ -21,6 +22,7 @@
 #include "extractor/unzek_driver.h"
 #include "extractor_harness.h"
 #include "harness.h"
+#include "platform/code_page.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -103,7 +105,8 @@ std::map<std::string, int64_t> OutputBudgets(const uint8_t* data, size_t size, b
             for (uint32_t i = 0; i < nameLength; ++i) {
                 name.push_back(static_cast<char>(Little(data, size, header + 30 + i, 1)));
             }
-            name = CreatedName(name, folders);
+            // On the host the name is the UTF-8 of its characters in the code page.
+            name = CodePageToUtf8(CreatedName(name, folders));
             int64_t dataStart = at + 30 + nameLength + extraLength;
             int64_t inArchive = static_cast<int64_t>(size) - dataStart;
             if (!salvage) {
@@ -163,7 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ExtractorMode mode = modes[size % 4];
     const bool folders = size % 4 == 1;
     const bool salvage = size / 4 % 2 == 1;
+    const bool codePage437 = size / 8 % 2 == 1;
     BeginExtractorInput();
+    FuzzCheck(!codePage437 || SelectCodePage("437"), "iconv knows code page 437");
     WriteWorkFile("FUZZ.ZEK", data, size);
     bool returned = false;
     try {
@@ -184,7 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (returned) {
         CheckOnlyIoBuffersHeld();
     }
-    // Also after a fatal stop: what was written by then must be what the data produced.
+    // Also after a fatal stop: what was written by then must be what the data produced, under
+    // the names the code page gives them.
     CheckOutputWithinBudgets(OutputBudgets(data, size, folders, salvage),
                              mode == ExtractorMode::extract, folders);
     EndFuzzInput();

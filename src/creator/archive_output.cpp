@@ -7,7 +7,7 @@
 #include "creator/creator_settings.h"
 #include "creator/stops.h"
 #include "platform/diagnostics.h"
-#include "shared/dos_result.h"
+#include "platform/dos_error.h"
 #include "shared/filename.h"
 
 ArchiveOutput archiveOutput;

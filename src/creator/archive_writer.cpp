@@ -11,8 +11,8 @@
 #include "creator/stops.h"
 #include "creator/voravi.h"
 #include "platform/console.h"
+#include "platform/dos_error.h"
 #include "shared/crc32.h"
-#include "shared/dos_result.h"
 #include "shared/filename.h"
 
 SourceReader sourceReader;

@@ -19,6 +19,7 @@
 #include "platform/dos_search.h"
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
+#include "shared/charset_option.h"
 #include "shared/filename.h"
 
 namespace {
@@ -42,22 +43,29 @@ struct OptionsTaken {
     bool help = false;
 };
 
-// An option: its long and short spellings, its line in the help, and what taking it does.
+// An option: its long and short spellings, the word it takes after it (if any), its line in
+// the help, and what taking it does with that word.
 struct CreatorOption {
     std::string_view longName;   // "--" and a word
     std::string_view shortName;  // "-" and a letter, or empty
+    std::string_view valueName;  // what the help calls the word it takes, or empty for none
     std::string_view help;
-    void (*take)(OptionsTaken& taken);
+    void (*take)(OptionsTaken& taken, std::string_view value);
 };
 
 constexpr CreatorOption creatorOptions[] = {
-    {"--implode", "",
+    {"--implode", "", "",
      "implode each file where that makes it smallest,\n"
      "for readers from 1990 on; else shrink or store it",
-     [](OptionsTaken&) { creatorSettings.implode = true; }},
-    {"--help", "-h", "this text", [](OptionsTaken& taken) { taken.help = true; }},
-    {"--version", "", "the version, one line",
-     [](OptionsTaken&) {
+     [](OptionsTaken&, std::string_view) { creatorSettings.implode = true; }},
+    {"--charset", "", "NAME",
+     "the code page of the names: 437 (the default),\n"
+     "850, 852, 866, ... or raw for the bytes as they are",
+     [](OptionsTaken&, std::string_view value) { creatorSettings.charset = value; }},
+    {"--help", "-h", "", "this text",
+     [](OptionsTaken& taken, std::string_view) { taken.help = true; }},
+    {"--version", "", "", "the version, one line",
+     [](OptionsTaken&, std::string_view) {
          WriteConsole("zekpak " ZEK_VERSION "\n");
          ExitProgram(0);
      }},
@@ -79,9 +87,19 @@ void WriteHelp() {
     for (const CreatorOption& option : creatorOptions) {
         std::string line = "     ";
         line += option.shortName.empty() ? "    " : std::string(option.shortName) + ", ";
-        line += option.longName;
-        line.append(option.longName.size() < 11 ? 11 - option.longName.size() : 1, ' ');
-        const size_t indent = line.size();
+        std::string name(option.longName);
+        if (!option.valueName.empty()) {
+            name += " " + std::string(option.valueName);
+        }
+        line += name;
+        // A name too long for its column has its help begin on the next line.
+        constexpr size_t nameColumns = 11;
+        const size_t indent = line.size() - name.size() + nameColumns;
+        if (name.size() < nameColumns) {
+            line.append(nameColumns - name.size(), ' ');
+        } else {
+            line += "\r\n" + std::string(indent, ' ');
+        }
         // A help of several lines goes on under the first, in the column it began in.
         for (char c : option.help) {
             line += c == '\n' ? "\r\n" + std::string(indent, ' ') : std::string(1, c);
@@ -178,7 +196,16 @@ uint16_t ParseCreatorOptions() {
             WriteDiagnostic("zekpak: unknown option " + option + "; zekpak --help lists them");
             ExitProgram(10);
         }
-        known->take(taken);
+        std::string value;
+        if (!known->valueName.empty()) {
+            if (word == count) {
+                WriteDiagnostic("zekpak: " + option + " needs " + std::string(known->valueName) +
+                                "; zekpak --help says more");
+                ExitProgram(10);
+            }
+            value = HostParamStr(++word);
+        }
+        known->take(taken, value);
     }
     // What people type to ask a program about itself: the answer is no failure.
     if (taken.help) {
@@ -186,6 +213,7 @@ uint16_t ParseCreatorOptions() {
         WriteHelp();
         ExitProgram(0);
     }
+    TakeCodePage("zekpak", creatorSettings.charset, word);
     return word;
 }
 

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "platform/code_page.h"
 #include "platform/dos_files.h"
-#include "shared/filename.h"
 
 CreatorSettings creatorSettings;
 
@@ -15,5 +15,5 @@ std::string ArchivePath() {
     }
     size_t cut = typed.find_last_of("\\:");
     size_t nameStart = cut == std::string::npos ? 0 : cut + 1;
-    return typed.substr(0, nameStart) + UpperText(std::string_view(typed).substr(nameStart));
+    return typed.substr(0, nameStart) + UpperDosText(std::string_view(typed).substr(nameStart));
 }

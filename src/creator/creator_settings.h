@@ -16,10 +16,12 @@ struct CreatorSettings {
     uint16_t fileSpecCount = 0;           // 1..20 once parsed
     bool typedFileSpecs = false;          // the filespecs are the user's, not the "*.*" for none
     bool implode = false;  // --implode: each file imploded, shrunk or stored, the smallest
+    std::string charset;   // --charset: the code page of the names; empty: 437
 };
 extern CreatorSettings creatorSettings;
 
 // The archive's path on the host: archiveName as typed when something of that name stands
 // there (found as typed, then regardless of case, then as an alias), so that it is the one
-// replaced; otherwise its folders as typed and its name upper-cased, as DOS names a new file.
+// replaced; otherwise its folders as typed and its name upper-cased by the code page's case, as
+// DOS names a new file.
 std::string ArchivePath();

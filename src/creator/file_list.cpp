@@ -7,6 +7,7 @@
 
 #include "creator/creator_settings.h"
 #include "creator/stops.h"
+#include "platform/code_page.h"
 #include "platform/diagnostics.h"
 #include "platform/dos_files.h"
 #include "shared/filename.h"
@@ -36,9 +37,9 @@ void NoteReplacedHost(const FileNode& node, const HostFile* later) {
     auto earlier = list.hostFiles.find(&node);
     if (later != nullptr && earlier != list.hostFiles.end() &&
         !IsSameHostFile(earlier->second, *later)) {
-        WriteDiagnostic("zekpak: " + earlier->second.hostPath + " and " + later->hostPath +
-                        " are both " + std::string(node.FileName()) + ": only " + later->hostPath +
-                        " goes into the archive");
+        WriteHostDiagnostic("zekpak: " + earlier->second.hostPath + " and " + later->hostPath +
+                            " are both " + CodePageToUtf8(node.FileName()) + ": only " +
+                            later->hostPath + " goes into the archive");
         creatorStatus.nameShared = true;
     }
     if (later != nullptr) {
@@ -112,9 +113,10 @@ void BuildFileList() {
                 continue;
             }
             if (located && archiveEntryKnown && IsReplacementFileOf(entry, archiveEntry)) {
-                WriteDiagnostic("zekpak: " + hostFile.hostPath +
-                                " is left out: it is the temporary file of a run that made " +
-                                UpperText(archiveName) + " and was stopped before it ended");
+                WriteHostDiagnostic("zekpak: " + hostFile.hostPath +
+                                    " is left out: it is the temporary file of a run that made " +
+                                    CodePageToUtf8(UpperText(archiveName)) +
+                                    " and was stopped before it ended");
                 continue;
             }
             InsertFileNode(dir, search.found, located ? &hostFile : nullptr,

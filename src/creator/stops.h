@@ -17,7 +17,7 @@ extern CreatorStatus creatorStatus;
 // line), "   Program halted", two blank lines; exit code 128, nothing released.
 [[noreturn]] void HaltWithError(const Text255& message);
 // Ends the program for a failed file operation: DOS's error number becomes the exit code
-// (101 for a write that placed fewer bytes than given), after a line that names it.
+// (dosDiskFull, 101, for a write that placed fewer bytes than given), after a line that names it.
 [[noreturn]] void StopOnFileError(uint16_t result);
 inline void CheckFileResult(uint16_t result) {
     if (result != 0) {

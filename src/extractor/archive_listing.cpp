@@ -93,3 +93,36 @@ void EndListing() {
         SavedPercent(listing.uncompressed, listing.compressed), listing.entries,
         listing.entries == 1 ? "entry" : "entries"));
 }
+
+void ListComment(std::string_view comment) {
+    comment = comment.substr(0, comment.find('\x1A'));
+    if (comment.empty()) {
+        return;
+    }
+    WriteConsole("\r\n");
+    std::string line;
+    bool open = false;  // a line has begun that no line end has closed yet
+    for (size_t i = 0; i < comment.size(); ++i) {
+        char c = comment[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < comment.size() && comment[i + 1] == '\n') {
+                ++i;
+            }
+            WriteConsoleName(line);
+            WriteConsole("\r\n");
+            line.clear();
+            open = false;
+            continue;
+        }
+        open = true;
+        if (c == '\t') {
+            line.append(8 - line.size() % 8, ' ');
+        } else {
+            line.push_back(c);
+        }
+    }
+    if (open) {
+        WriteConsoleName(line);
+        WriteConsole("\r\n");
+    }
+}

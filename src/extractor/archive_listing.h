@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "shared/text255.h"
 
@@ -25,3 +26,8 @@ int32_t SavedPercent(int64_t uncompressed, int64_t compressed);
 void BeginListing();       // the column heads
 void ListSelectedEntry();  // currentEntry's line; its data are passed over
 void EndListing();         // the totals
+// After the totals, a blank line and the archive's comment (nothing for an empty one), as a
+// DOS screen showed it: its lines ended as the console ends them, whatever line ends it has
+// (CR LF, LF or CR), tabs as blanks to the next column of eight, and the text ended at a
+// Ctrl-Z, DOS's mark of the end of a text. Other control bytes are shown as "?", as in names.
+void ListComment(std::string_view comment);

@@ -8,6 +8,7 @@
 
 #include "extractor/extractor_settings.h"
 #include "extractor/stops.h"
+#include "platform/code_page.h"
 #include "platform/diagnostics.h"
 #include "platform/program_end.h"
 #include "shared/archive_records.h"
@@ -220,7 +221,15 @@ bool ReadLocalHeader() {
     }
     uint8_t text[255];
     ReadArchiveBytes(text, entry.nameLength);
-    entry.entryName = Text255(std::string_view(reinterpret_cast<char*>(text), entry.nameLength));
+    std::string_view name(reinterpret_cast<char*>(text), entry.nameLength);
+    // A name that a later writer marked as UTF-8 is taken in the code page, as a DOS program
+    // would have been given it, so that it comes back as those characters; one with a
+    // character the code page lacks stays as its bytes.
+    std::string inCodePage;
+    if ((entry.flags & flagUtf8Name) != 0 && Utf8ToCodePage(name, inCodePage)) {
+        name = inCodePage;
+    }
+    entry.entryName = Text255(name);
     if (entry.extraLength > 255) {
         FatalError("Extra field of compressed file exceeds 255 characters!");
     }

@@ -34,7 +34,8 @@ struct CurrentEntry {
     int32_t uncompressedSize = 0;  // the header's 32 bits, compared as an unsigned size
     uint16_t nameLength = 0;
     uint16_t extraLength = 0;
-    Text255 entryName;   // as stored: no change of case, "/" not translated
+    // As stored: no change of case, "/" not translated; a name marked UTF-8 in the code page.
+    Text255 entryName;
     Text255 extraField;  // kept, never used
 };
 extern CurrentEntry currentEntry;

@@ -135,6 +135,24 @@ bool FindCentralDirectory(CentralDirectoryPlace& place) {
     return false;
 }
 
+std::string ReadArchiveComment() {
+    CentralDirectoryPlace place;
+    uint8_t record[endOfCentralDirSize];
+    if (!archiveReader.canSeek || !FindCentralDirectory(place) ||
+        !ReadArchiveAt(place.endAt, record, endOfCentralDirSize)) {
+        return {};
+    }
+    EndOfCentralDir end;
+    DecodeEndOfCentralDir(record, end);
+    std::string comment(end.commentLength, '\0');
+    // FindCentralDirectory took only a record whose comment fits in the file.
+    if (!ReadArchiveAt(place.endAt + int64_t{endOfCentralDirSize},
+                       reinterpret_cast<uint8_t*>(comment.data()), end.commentLength)) {
+        return {};
+    }
+    return comment;
+}
+
 void FindArchiveStart() {
     const ArchiveReader& reader = archiveReader;
     if (reader.inputCount < 4) {

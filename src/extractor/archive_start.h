@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Right after OpenArchive: when the archive does not begin with a local header (nor with the
 // end record of an empty archive, nor a central header), the read position moves to its first
@@ -29,6 +30,10 @@ struct CentralDirectoryPlace {
 // offsets corrected shifts every offset by its length, which `shift` then gives. Reads past
 // the reader: the caller moves the read position where it wants it afterwards.
 bool FindCentralDirectory(CentralDirectoryPlace& place);
+// The archive's comment: the text that follows the end record FindCentralDirectory finds, as
+// long as the record says (at most 65535 bytes), in the code page's bytes; empty when there is
+// none or the archive cannot seek. Reads past the reader.
+std::string ReadArchiveComment();
 // `count` bytes at `offset` of the archive, read past the reader; false when they are not
 // all there or a read fails (the walk then meets the failure again if it matters).
 bool ReadArchiveAt(int64_t offset, uint8_t* bytes, uint16_t count);

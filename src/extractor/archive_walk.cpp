@@ -94,9 +94,14 @@ void TakeEntries() {
 
 void EndWalk() {
     const ExtractorSettings& settings = extractorSettings;
+    std::string comment;
+    if (settings.mode == ExtractorMode::list) {
+        comment = ReadArchiveComment();
+    }
     CloseArchive();
     if (settings.mode == ExtractorMode::list) {
         EndListing();
+        ListComment(comment);
     } else if (settings.mode == ExtractorMode::test) {
         EndTest();
     }

@@ -25,6 +25,7 @@ struct ExtractorSettings {
     bool makeFolders = false;  // entries with folders go into them, made as needed
     // Where the walk would stop at damage, it searches on for the next local header.
     bool salvage = false;
+    std::string charset;  // --charset: the code page of names and the comment; empty: 437
     // No filespec was typed and the mode takes every entry, folders included, instead of
     // the "*.*" of the current folder.
     bool everyEntry = false;

@@ -18,6 +18,7 @@
 #include "platform/dos_machine.h"
 #include "platform/dos_search.h"
 #include "platform/program_end.h"
+#include "shared/charset_option.h"
 #include "shared/filename.h"
 #include "shared/mem_block.h"
 
@@ -57,7 +58,7 @@ void TakeScanPaths(uint16_t first) {
         ExitProgram(10);
     }
     for (uint16_t n = first; n <= ParamCount(); ++n) {
-        scanSettings.paths.push_back(HostParamStr(n));
+        scanSettings.paths.push_back(TypedParamStr(n));
     }
     if (scanSettings.paths.empty()) {
         WriteDiagnostic("unzek: --scan needs the archives or folders to scan");
@@ -118,6 +119,12 @@ uint16_t ParseOptions() {
             settings.makeFolders = true;
         } else if (option == "--salvage") {
             settings.salvage = true;
+        } else if (option == "--charset") {
+            if (word == count) {
+                WriteDiagnostic("unzek: --charset needs a code page: 437, 850, 866, ... or raw");
+                ExitProgram(10);
+            }
+            settings.charset = HostParamStr(++word);
         } else if (option == "--scan") {
             scanSettings.scan = true;
         } else if (option == "--json") {
@@ -143,6 +150,10 @@ uint16_t ParseOptions() {
         WriteConsole("      --salvage  read on past damage: the walk goes on at the next\r\n");
         WriteConsole("                 entry found, and standard error names each stretch\r\n");
         WriteConsole("                 of the archive passed over (exit code 2)\r\n");
+        WriteConsole("      --charset NAME\r\n");
+        WriteConsole("                 the code page of the names and the comment: 437\r\n");
+        WriteConsole("                 (the default), 850, 852, 866, ... or raw for the\r\n");
+        WriteConsole("                 bytes as they are\r\n");
         WriteConsole("      --scan     check every entry of the archives and folders named\r\n");
         WriteConsole("                 after the options (and of archives in entries),\r\n");
         WriteConsole("                 salvaging, writing nothing: a line for each archive\r\n");
@@ -158,10 +169,15 @@ uint16_t ParseOptions() {
         ExitProgram(0);
     }
     if (scanSettings.scan) {
+        // The paths of a scan are host paths, opened as typed: the code page spells only the
+        // names inside the archives.
+        TakeCodePage("unzek", settings.charset, static_cast<uint16_t>(count + 1));
         TakeScanPaths(word);
     } else if (scanSettings.json || scanSettings.jobs != 0) {
         WriteDiagnostic("unzek: --json and --jobs go with --scan");
         ExitProgram(10);
+    } else {
+        TakeCodePage("unzek", settings.charset, word);
     }
     return word;
 }

@@ -3,12 +3,14 @@
 
 #include <vector>
 
+#include "platform/internal/host_paths.h"
+
 namespace {
 
 struct CommandLine {
     std::string programName;  // the last component of argv[0], for lines on standard error
     std::vector<std::string> words;
-    std::vector<std::string> hostWords;  // the same words with their "/" as typed
+    std::vector<std::string> typedWords;  // the same words with their "/" as typed
 };
 CommandLine commandLine;
 
@@ -31,7 +33,7 @@ void SetCommandLine(int argc, const char* const* argv) {
         }
         if (!word.empty()) {
             commandLine.words.push_back(word);
-            commandLine.hostWords.emplace_back(argv[i]);
+            commandLine.typedWords.emplace_back(argv[i]);
         }
     }
 }
@@ -40,18 +42,29 @@ uint16_t ParamCount() {
     return static_cast<uint16_t>(commandLine.words.size());
 }
 
-std::string ParamStr(uint16_t n) {
+std::string HostParamStr(uint16_t n) {
     if (n < 1 || n > commandLine.words.size()) {
         return {};
     }
     return commandLine.words[n - 1u];
 }
 
-std::string HostParamStr(uint16_t n) {
-    if (n < 1 || n > commandLine.hostWords.size()) {
+std::string TypedParamStr(uint16_t n) {
+    if (n < 1 || n > commandLine.typedWords.size()) {
         return {};
     }
-    return commandLine.hostWords[n - 1u];
+    return commandLine.typedWords[n - 1u];
+}
+
+std::string ParamStr(uint16_t n) {
+    std::string word = HostParamStr(n);
+    std::string dos;
+    return HostPathToDos(word, dos) ? dos : word;
+}
+
+bool ParamFitsCodePage(uint16_t n) {
+    std::string dos;
+    return HostPathToDos(HostParamStr(n), dos);
 }
 
 std::string_view ProgramName() {

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/code_page.h"
 #include "platform/command_line.h"
 #include "platform/diagnostics.h"
-#include "platform/host_paths.h"
-#include "platform/platform_internal.h"
+#include "platform/dos_error.h"
+#include "platform/internal/host_errors.h"
+#include "platform/internal/machine_state.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -27,8 +29,10 @@ struct Console {
     // the next row; the terminal holds that wrap back until the next character.
     bool pendingWrap = false;
     bool lastWasCr = false;
-    std::string line;    // not a terminal: the current line as it stands on the screen
-    size_t emitted = 0;  // not a terminal: bytes of `line` already written out
+    // Not a terminal: the current line as it stands on the screen, one byte of the code page
+    // a column, and how many of its columns were written out already.
+    std::string line;
+    size_t emitted = 0;
 };
 Console console;
 
@@ -59,16 +63,19 @@ void Emit(std::string_view bytes) {
             int error = put < 0 ? errno : ENOSPC;
             console.broken = true;
             // Standard output is where the program would say so: standard error says it.
-            WriteDiagnostic(std::string(ProgramName()) +
-                            ": cannot write to standard output: " + std::strerror(error));
-            ExitProgram(error == ENOSPC ? 101 : HostErrorToDos(error, true));
+            WriteHostDiagnostic(std::string(ProgramName()) +
+                                ": cannot write to standard output: " + std::strerror(error));
+            if (error == ENOSPC) {
+                ExitProgram(dosDiskFull);
+            }
+            ExitProgram(HostErrorToDos(error, true));
         }
         bytes.remove_prefix(static_cast<size_t>(put));
     }
 }
 
 void EndLogLine() {
-    std::string out = console.line.substr(console.emitted);
+    std::string out = CodePageToUtf8(std::string_view(console.line).substr(console.emitted));
     out += console.lastWasCr ? "\r\n" : "\n";
     console.line.clear();
     console.emitted = 0;
@@ -127,7 +134,11 @@ void Write(std::string_view text, bool isName) {
             ++console.row;
             console.pendingWrap = false;
         }
-        out.push_back(c);
+        if (static_cast<uint8_t>(c) < 0x80) {
+            out.push_back(c);
+        } else {
+            AppendUtf8OfByte(static_cast<uint8_t>(c), out);
+        }
         if (console.column >= console.width) {
             console.pendingWrap = true;
         } else {
@@ -231,7 +242,7 @@ void FlushConsole() {
     if (console.isTerminal || console.emitted >= console.line.size()) {
         return;
     }
-    std::string out = console.line.substr(console.emitted);
+    std::string out = CodePageToUtf8(std::string_view(console.line).substr(console.emitted));
     console.emitted = console.line.size();
     Emit(out);
 }

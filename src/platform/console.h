@@ -1,5 +1,7 @@
 // The console: text to standard output, lines ended CR LF, and a cursor with column and row
-// counted from 1. On a terminal text goes out at once and cursor moves are sent as ANSI
+// counted from 1. The screen is the DOS machine's: each byte is one column, and a byte of 80h
+// or above goes out as the UTF-8 of its character in the code page, on a terminal and into a
+// file alike. On a terminal text goes out at once and cursor moves are sent as ANSI
 // sequences. Otherwise each line is written as it stands on the screen when its line end
 // comes, so a log holds neither progress figures nor control characters.
 #pragma once

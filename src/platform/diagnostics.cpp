@@ -6,12 +6,22 @@
 #include <cerrno>
 #include <string>
 
-void WriteDiagnostic(std::string_view line) {
+#include "platform/code_page.h"
+
+namespace {
+
+void WriteLine(std::string_view line, bool dosText) {
     std::string out;
     out.reserve(line.size() + 1);
     for (char c : line) {
         unsigned char byte = static_cast<unsigned char>(c);
-        out.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out.push_back('?');
+        } else if (dosText) {
+            AppendUtf8OfByte(byte, out);
+        } else {
+            out.push_back(c);
+        }
     }
     out.push_back('\n');
     std::string_view rest = out;
@@ -25,4 +35,14 @@ void WriteDiagnostic(std::string_view line) {
         }
         rest.remove_prefix(static_cast<size_t>(put));
     }
+}
+
+}  // namespace
+
+void WriteDiagnostic(std::string_view line) {
+    WriteLine(line, true);
+}
+
+void WriteHostDiagnostic(std::string_view line) {
+    WriteLine(line, false);
 }

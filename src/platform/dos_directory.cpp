@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/internal/host_paths.h"
 
 char GetCurrentDrive() {
     return 'C';
@@ -13,27 +17,28 @@ char GetCurrentDrive() {
 uint16_t GetCurrentDirectory(char drive, std::string& directory) {
     directory.clear();
     if (drive != 'C' && drive != 'c') {
-        return 15;
+        return dosInvalidDrive;
     }
     std::vector<char> buffer(4096);
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE) {
-            return 15;
+            return dosInvalidDrive;
         }
         buffer.resize(buffer.size() * 2);
     }
-    const char* at = buffer.data();
-    while (*at == '/') {
-        ++at;
+    std::string host = buffer.data();
+    for (char& c : host) {
+        c = c == '/' ? '\\' : c;
     }
-    for (; *at != '\0'; ++at) {
-        char c = *at;
-        if (c == '/') {
-            c = '\\';
-        } else if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-        directory.push_back(c);
+    // In DOS's bytes, as the paths it is compared with; a folder that could not be listed for
+    // the 8.3 name of a component the code page cannot spell keeps the host's bytes.
+    std::string dos;
+    if (!HostPathToDos(host, dos)) {
+        dos = host;
+    }
+    size_t start = dos.find_first_not_of('\\');
+    for (char c : std::string_view(dos).substr(start == std::string::npos ? dos.size() : start)) {
+        directory.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
     }
     return 0;
 }

@@ -7,5 +7,6 @@
 
 char GetCurrentDrive();  // always 'C'
 // The current directory of `drive` (a letter, either case) without drive and leading "\",
-// components joined by "\" and a-z upper-cased, empty at the root: 0, or 15 (invalid drive).
+// components joined by "\" and a-z upper-cased, empty at the root, in the code page's bytes
+// as ParamStr gives paths: 0, or 15 (invalid drive).
 uint16_t GetCurrentDirectory(char drive, std::string& directory);

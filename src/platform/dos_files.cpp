@@ -15,8 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_paths.h"
-#include "platform/platform_internal.h"
+#include "platform/dos_error.h"
+#include "platform/internal/dos_date_time.h"
+#include "platform/internal/host_errors.h"
+#include "platform/internal/host_paths.h"
+#include "platform/internal/machine_state.h"
 
 namespace {
 
@@ -26,7 +29,10 @@ struct OpenFileSlot {
     int descriptor = -1;
     dev_t device = 0;
     ino_t inode = 0;
-    int64_t position = 0;  // kept here, so that neither a write nor a query costs a seek
+    // Where this handle's reads, writes and seeks have brought it, from 0 at the open, so that
+    // a write checks the file size limit without a seek. GetFilePosition and TruncateFile still
+    // ask the host, which refuses a handle that cannot be positioned.
+    int64_t position = 0;
 };
 
 struct OpenFiles {
@@ -199,12 +205,12 @@ uint16_t LookAtName(std::string_view path, std::string& hostPath, struct stat& i
         present = named && lstat(hostPath.c_str(), &info) == 0;
         if (named && !present && errno == ENOTDIR) {
             NoteHostFailure(ENOTDIR);
-            return 3;
+            return dosPathNotFound;
         }
     }
     if (HostNameOf(hostPath).empty()) {
         NoteHostFailure(EISDIR);
-        return 5;
+        return dosAccessDenied;
     }
     return 0;
 }
@@ -214,15 +220,15 @@ uint16_t LookAtName(std::string_view path, std::string& hostPath, struct stat& i
 uint16_t RefuseReplacing(const struct stat& info) {
     if (S_ISDIR(info.st_mode)) {
         NoteHostFailure(EISDIR);
-        return 5;
+        return dosAccessDenied;
     }
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         NoteFailure("it is read-only");
-        return 5;
+        return dosAccessDenied;
     }
     if (AlreadyOpen(info)) {
         NoteFailure("it is open in this program");
-        return 32;
+        return dosSharingViolation;
     }
     return 0;
 }
@@ -232,7 +238,7 @@ uint16_t RefuseReplacing(const struct stat& info) {
 uint16_t CreateError(int error, const std::string& hostPath) {
     if (error == EEXIST || error == ELOOP) {
         NoteFailure("another file took its name meanwhile");
-        return 5;
+        return dosAccessDenied;
     }
     return OpenError(error, hostPath);
 }
@@ -269,10 +275,6 @@ uint16_t RenameOverTarget() {
     return 0;
 }
 
-int Clamp(int value, int low, int high) {
-    return value < low ? low : (value > high ? high : value);
-}
-
 }  // namespace
 
 DiskFaults diskFaults;
@@ -301,12 +303,12 @@ uint16_t OpenHostFile(const std::string& hostPath, FileHandle& handle) {
             NoteFailure("it is 2 GiB or larger: too large for a ZIP archive of this kind", true);
         }
         close(descriptor);
-        return 5;
+        return dosAccessDenied;
     }
     if (AlreadyOpen(info)) {
         NoteFailure("it is open in this program");
         close(descriptor);
-        return 32;
+        return dosSharingViolation;
     }
     handle = Register(descriptor, info);
     return 0;
@@ -364,7 +366,7 @@ uint16_t CreateFile(std::string_view path, FileHandle& handle) {
     if (fstat(descriptor, &created) != 0) {
         NoteHostFailure(errno);
         close(descriptor);
-        return 31;
+        return dosGeneralFailure;
     }
     if (!present) {
         NoteCreatedEntry(HostDirectoryOf(hostPath), HostNameOf(hostPath));
@@ -389,7 +391,7 @@ uint16_t RecordPending(int descriptor, const std::string& directory, const std::
         close(descriptor);
         RemovePendingReplacement();
         ForgetReplacement();
-        return 31;
+        return dosGeneralFailure;
     }
     handle = Register(descriptor, created);
     pending.handle = handle;
@@ -406,7 +408,7 @@ uint16_t CreateInPlace(const std::string& hostPath, FileHandle& handle) {
     PendingReplacement& pending = pendingReplacement;
     if (hostPath.size() > PATH_MAX) {
         NoteHostFailure(ENAMETOOLONG);
-        return 3;
+        return dosPathNotFound;
     }
     int descriptor = -1;
     {
@@ -446,7 +448,7 @@ uint16_t CreateReplacement(std::string_view path, FileHandle& handle,
     PendingReplacement& pending = pendingReplacement;
     if (pending.handle != 0) {
         NoteFailure("another file is being replaced");
-        return 4;  // one replacement at a time
+        return dosNoHandleLeft;  // one replacement at a time
     }
     std::string directory = HostDirectoryOf(hostPath);
     if (!present && atExit == UnfinishedReplacement::kept) {
@@ -460,7 +462,10 @@ uint16_t CreateReplacement(std::string_view path, FileHandle& handle,
         if (folder >= 0) {
             close(folder);
         }
-        return error == ENOENT || error == ENOTDIR ? 3 : HostErrorToDos(error, false);
+        if (error == ENOENT || error == ENOTDIR) {
+            return dosPathNotFound;
+        }
+        return HostErrorToDos(error, false);
     }
     std::string name = HostNameOf(hostPath);
     EndingSignalsHeld held;
@@ -489,7 +494,7 @@ uint16_t CreateReplacement(std::string_view path, FileHandle& handle,
 uint16_t CommitReplacement(FileHandle handle) {
     PendingReplacement& pending = pendingReplacement;
     if (handle == 0 || pending.handle != handle) {
-        return 6;
+        return dosInvalidHandle;
     }
     uint16_t result = CloseFile(handle);
     // What was written keeps its place even when the close reports an error, where the
@@ -507,11 +512,11 @@ uint16_t ReadFile(FileHandle handle, uint8_t* destination, uint16_t count, uint1
     bytesRead = 0;
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
     ++diskFaults.readsMade;
     if (diskFaults.readsBeforeFailure == 0) {
-        return 30;
+        return dosReadFault;
     }
     if (diskFaults.readsBeforeFailure > 0 && diskFaults.readsBeforeFailure < count) {
         count = static_cast<uint16_t>(diskFaults.readsBeforeFailure);
@@ -538,7 +543,7 @@ uint16_t WriteFile(FileHandle handle, const uint8_t* source, uint16_t count,
     bytesWritten = 0;
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
     uint16_t allowed = count;
     int64_t position = slot->position;
@@ -578,10 +583,10 @@ uint16_t WriteFile(FileHandle handle, const uint8_t* source, uint16_t count,
 uint16_t SeekFile(FileHandle handle, int32_t offset) {
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
     if (offset < 0) {
-        return 25;
+        return dosSeekError;
     }
     if (lseek(slot->descriptor, offset, SEEK_SET) < 0) {
         return HostErrorToDos(errno, false);
@@ -593,7 +598,7 @@ uint16_t SeekFile(FileHandle handle, int32_t offset) {
 uint16_t GetFilePosition(FileHandle handle, int32_t& position) {
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
     off_t at = lseek(slot->descriptor, 0, SEEK_CUR);
     if (at < 0) {
@@ -606,7 +611,7 @@ uint16_t GetFilePosition(FileHandle handle, int32_t& position) {
 uint16_t GetFileSize(FileHandle handle, int32_t& size) {
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
     struct stat info {};
     if (fstat(slot->descriptor, &info) != 0) {
@@ -619,7 +624,7 @@ uint16_t GetFileSize(FileHandle handle, int32_t& size) {
 uint16_t TruncateFile(FileHandle handle) {
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
     off_t at = lseek(slot->descriptor, 0, SEEK_CUR);
     if (at < 0 || ftruncate(slot->descriptor, at) != 0) {
@@ -631,7 +636,7 @@ uint16_t TruncateFile(FileHandle handle) {
 uint16_t CloseFile(FileHandle handle) {
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
     int descriptor = slot->descriptor;
     *slot = {};
@@ -644,24 +649,11 @@ uint16_t CloseFile(FileHandle handle) {
 uint16_t SetFileDateTime(FileHandle handle, uint16_t time, uint16_t date) {
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
-        return 6;
+        return dosInvalidHandle;
     }
-    // Archives in the wild carry impossible dates; each field is brought into range.
-    tm local{};
-    local.tm_year = 80 + (date >> 9);
-    local.tm_mon = Clamp((date >> 5) & 0x0F, 1, 12) - 1;
-    static constexpr int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int year = 1980 + (date >> 9);
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    int days = local.tm_mon == 1 && !leap ? 28 : monthDays[local.tm_mon];
-    local.tm_mday = Clamp(date & 0x1F, 1, days);
-    local.tm_hour = Clamp(time >> 11, 0, 23);
-    local.tm_min = Clamp((time >> 5) & 0x3F, 0, 59);
-    local.tm_sec = Clamp((time & 0x1F) * 2, 0, 58);
-    local.tm_isdst = -1;
-    time_t when = mktime(&local);
+    time_t when = UnpackDosDateTime(time, date);
     if (when == static_cast<time_t>(-1)) {
-        return 31;
+        return dosGeneralFailure;
     }
     timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
     if (futimens(slot->descriptor, times) != 0) {
@@ -679,10 +671,13 @@ uint16_t MakeDirectory(std::string_view path) {
     }
     struct stat info {};
     if (named && stat(hostPath.c_str(), &info) == 0) {
-        return S_ISDIR(info.st_mode) ? 0 : 5;
+        return S_ISDIR(info.st_mode) ? 0 : dosAccessDenied;
     }
     if (mkdir(hostPath.c_str(), 0777) != 0) {
-        return errno == EEXIST ? 5 : CreateError(errno, hostPath);
+        if (errno == EEXIST) {
+            return dosAccessDenied;
+        }
+        return CreateError(errno, hostPath);
     }
     NoteCreatedEntry(HostDirectoryOf(hostPath), HostNameOf(hostPath));
     return 0;

@@ -8,7 +8,8 @@
 #include <cerrno>
 
 #include "platform/command_line.h"
-#include "platform/platform_internal.h"
+#include "platform/dos_error.h"
+#include "platform/internal/machine_state.h"
 #include "platform/program_end.h"
 
 void EndBySignal(int signalNumber) {
@@ -31,7 +32,8 @@ void OpenClosedStandardDescriptors() {
         // The lower ones are open, so the lowest free descriptor is this one.
         int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (opened != descriptor) {
-            ExitProgram(4);  // no handle left that could stand for it, and nowhere to say so
+            // No handle left that could stand for it, and nowhere to say so.
+            ExitProgram(dosNoHandleLeft);
         }
     }
 }

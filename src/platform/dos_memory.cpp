@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "platform/platform_internal.h"
+#include "platform/dos_error.h"
+#include "platform/internal/machine_state.h"
 
 namespace {
 
@@ -20,12 +21,12 @@ Arena arena;
 uint16_t AllocParagraphs(uint16_t paragraphs, uint8_t*& block) {
     block = nullptr;
     if (arena.usedParagraphs + paragraphs > arena.sizeParagraphs) {
-        return 8;
+        return dosNotEnoughMemory;
     }
     // Never a zero-byte request: even an empty block has an address of its own.
-    void* bytes = std::malloc(paragraphs == 0 ? 1 : size_t{paragraphs} * 16);
+    void* bytes = std::malloc(paragraphs == 0 ? 1 : size_t{paragraphs} * paragraphBytes);
     if (bytes == nullptr) {
-        return 8;
+        return dosNotEnoughMemory;
     }
     block = static_cast<uint8_t*>(bytes);
     arena.blocks[block] = paragraphs;
@@ -36,7 +37,7 @@ uint16_t AllocParagraphs(uint16_t paragraphs, uint8_t*& block) {
 uint16_t FreeParagraphs(uint8_t* block) {
     auto found = arena.blocks.find(block);
     if (found == arena.blocks.end()) {
-        return 9;
+        return dosInvalidBlock;
     }
     arena.usedParagraphs -= found->second;
     arena.blocks.erase(found);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+constexpr uint16_t paragraphBytes = 16;
 constexpr uint16_t arenaParagraphs = 36864;  // 576 KiB, what a 640 KiB machine leaves free
 
 // A block of exactly `paragraphs` * 16 bytes in `block`, or 8 (not enough memory) with

@@ -10,7 +10,10 @@
 #include <array>
 #include <climits>
 
-#include "platform/host_paths.h"
+#include "platform/code_page.h"
+#include "platform/dos_error.h"
+#include "platform/internal/dos_date_time.h"
+#include "platform/internal/host_paths.h"
 
 namespace {
 
@@ -98,12 +101,16 @@ void AddIfReported(const std::string& hostDirectory, const std::string& hostName
 // The 8.3 name of an existing host entry: its own name upper-cased when that is a valid DOS
 // name that no entry earlier in byte order has too, else its alias.
 std::string ShortNameOf(const std::string& hostDirectory, const std::string& hostName) {
-    std::string upper = UpperAscii(hostName);
+    std::string upper;
+    bool spelled = UpperFormOf(hostName, upper);
+    if (!spelled) {
+        upper = UpperAscii(hostName);
+    }
     ListingHold listing = ListDirectory(hostDirectory);
     if (listing == nullptr) {
         return upper;
     }
-    if (IsValidDosName(upper)) {
+    if (spelled && IsValidDosName(upper)) {
         std::optional<std::string_view> first = FirstNameWithUpper(*listing, upper);
         if (!first || *first == hostName) {
             return upper;
@@ -120,15 +127,15 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
     search = {};
     SplitDosPathResult split = SplitDosPath(pattern);
     if (!split.validDrive) {
-        return 3;
+        return dosPathNotFound;
     }
     if (split.components.empty() || split.endsWithSeparator) {
-        return 2;
+        return dosFileNotFound;
     }
     std::string hostDirectory = split.base;
     for (size_t i = 0; i + 1 < split.components.size(); ++i) {
         if (HasWildcards(split.components[i])) {
-            return 3;
+            return dosPathNotFound;
         }
         hostDirectory =
             JoinHostPath(hostDirectory, LookupComponent(hostDirectory, split.components[i]));
@@ -136,10 +143,11 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
     struct stat directoryInfo {};
     if (stat(DirectoryOrDot(hostDirectory), &directoryInfo) != 0 ||
         !S_ISDIR(directoryInfo.st_mode)) {
-        return 3;
+        return dosPathNotFound;
     }
     std::string_view last = split.components.back();
-    std::string upper = UpperAscii(last);
+    // A pattern is upper-cased as the names it is compared with, by the code page's case.
+    std::string upper = UpperDosText(last);
     if (last == "." || last == "..") {
         // Never listed by a wildcard, but a search for the name itself finds the directory.
         AddIfReported(hostDirectory, std::string(last), std::string(last), attributeMask,
@@ -162,7 +170,7 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
     } else {
         ListingHold listing = ListDirectory(hostDirectory);
         if (listing == nullptr) {
-            return 3;
+            return dosPathNotFound;
         }
         EnsureShortNames(*listing);
         NameFields patternFields = FieldsOf(upper, true);
@@ -181,14 +189,14 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRec& s
         }
     }
     if (search.matches.empty()) {
-        return 2;
+        return dosFileNotFound;
     }
     return FindNext(search);
 }
 
 uint16_t FindNext(SearchRec& search) {
     if (search.nextMatch >= search.matches.size()) {
-        return 18;
+        return dosNoMoreFiles;
     }
     search.found = search.matches[search.nextMatch++];
     return 0;

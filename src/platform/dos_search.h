@@ -1,6 +1,8 @@
-// The directory search of DOS (find first, find next) over host directories, with 8.3 names.
-// Every host entry has one 8.3 name: its own name upper-cased when that is a valid DOS name
-// not taken by an entry earlier in byte order, otherwise an alias BASE~N.EXT.
+// The directory search of DOS (find first, find next) over host directories, with 8.3 names
+// in the code page's bytes. Every host entry has one 8.3 name: its own name in the code page,
+// upper-cased by the code page's case, when that is a valid DOS name not taken by an entry
+// earlier in byte order, otherwise an alias BASE~N.EXT (a name that the code page cannot spell
+// always has one).
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/console.h"
-#include "platform/platform_internal.h"
+#include "platform/internal/machine_state.h"
 #include "platform/program_end.h"
 #include "platform/workers.h"
 

@@ -1,6 +1,7 @@
 // One key from the keyboard. On a terminal: one keystroke, without echo and without Enter.
-// Otherwise one line of standard input per key, read byte by byte: its first byte is the
-// key; an empty line or the end of input is Enter.
+// Otherwise one line of standard input per key, read byte by byte: its first character is the
+// key; an empty line or the end of input is Enter. On a code page a key above 7Fh is its
+// byte in the code page.
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 
 #include "platform/command_line.h"
 #include "platform/diagnostics.h"
-#include "platform/host_paths.h"
+#include "platform/internal/host_errors.h"
 #include "platform/program_end.h"
 
 void WriteStandardOutput(std::string_view bytes) {

@@ -1,9 +1,10 @@
 // Resets for tests and fuzz harnesses.
 #include "platform/test_hooks.h"
 
+#include "platform/code_page.h"
 #include "platform/dos_memory.h"
-#include "platform/host_paths.h"
-#include "platform/platform_internal.h"
+#include "platform/internal/host_paths.h"
+#include "platform/internal/machine_state.h"
 
 void SetArenaParagraphs(uint16_t paragraphs) {
     SetArenaSize(paragraphs);
@@ -35,4 +36,5 @@ void ResetDosMachine() {
     CloseAllFiles();
     ForgetConsoleLine();
     ForgetDirectoryCache();
+    SelectCodePage("raw");
 }

@@ -18,6 +18,6 @@ void RestartConsole();
 // How many block reads of files were made since the machine was reset.
 uint64_t FileReadsMade();
 // Frees every block, closes every handle, forgets the console line and the directory
-// cache, removes a replacement file not committed, and gives the arena its full size and the
-// disk its faultless state again.
+// cache, removes a replacement file not committed, gives the arena its full size and the
+// disk its faultless state again, and leaves bytes as they are (the code page "raw").
 void ResetDosMachine();

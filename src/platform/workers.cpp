@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host_paths.h"
+#include "platform/internal/host_errors.h"
 #include "platform/program_end.h"
 
 namespace {

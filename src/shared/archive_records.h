@@ -24,6 +24,8 @@ constexpr uint16_t methodImploded = 6;
 constexpr uint16_t flagEncrypted = 0x0001;
 constexpr uint16_t flagImplodeLargeWindow = 0x0002;  // an 8192-byte dictionary instead of 4096
 constexpr uint16_t flagImplodeLiteralTree = 0x0004;  // three trees: literals are coded too
+// Set by writers long after this generation: the name (and comment) is UTF-8, not DOS text.
+constexpr uint16_t flagUtf8Name = 0x0800;
 
 struct LocalFileHeader {
     std::array<uint8_t, 4> signature = localHeaderSignature;

@@ -4,7 +4,7 @@
 #include "platform/dos_memory.h"
 
 uint16_t AllocBlock(MemBlock& block, uint16_t size) {
-    return AllocParagraphs(static_cast<uint16_t>(size / 16 + 1), block);
+    return AllocParagraphs(static_cast<uint16_t>(size / paragraphBytes + 1), block);
 }
 
 uint16_t ReserveArena(MemBlock& block, uint16_t size) {

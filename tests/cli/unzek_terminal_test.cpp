@@ -80,3 +80,27 @@ TEST(UnzekTerminal, ALineThatFillsTheWidthWrapsBeforeTheFigures) {
     EXPECT_NE(run.output.find(AsTyped(progress)), std::string::npos)
         << testing::PrintToString(run.output);
 }
+
+// A name with a character beyond ASCII takes one column for it, as on the DOS screen: the
+// figures still stand four columns back from where the line leaves the cursor, and a key
+// typed as that character is the character.
+TEST(UnzekTerminal, ACharacterOfTheCodePageIsOneColumn) {
+    TempDir dir;
+    const std::string content(1000, 'p');
+    dir.Write("ARC.ZEK",
+              ArchiveBuilder().Stored("CAF\x82.TXT", content).Stored("A.TXT", "new").Bytes());
+    dir.Write("A.TXT", "old");
+    const std::string question = "WARNING: A.TXT already exists.  Overwrite (Y/N)? ";
+    RunResult run = RunOnTerminal(unzekPath, {"ARC.ZEK"}, {{question, "é"}}, dir.Path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(dir.Read("CAFé.TXT"), content);
+    EXPECT_EQ(dir.Read("A.TXT"), "old");
+    // "Extracting: CAFé.TXT ...    " is 28 characters: the figures go to column 25.
+    std::string progress = "Extracting: CAFé.TXT ...    ";
+    for (const char* figure :
+         {"  0%", " 10%", " 20%", " 30%", " 40%", " 50%", " 60%", " 70%", " 80%", " 90%"}) {
+        progress += "\x1b[25G" + std::string(figure);
+    }
+    progress += "\x1b[25G\x1b[K done\r\n";
+    EXPECT_EQ(run.output, AsTyped(unzekBanner) + AsTyped(progress) + question + AsTyped("é\r\n"));
+}

@@ -16,6 +16,9 @@ TEST(ZekpakCommandLine, HelpAndVersionAnswerAndEndNormally) {
         "   Options, before the archive's name:\r\n"
         "         --implode  implode each file where that makes it smallest,\r\n"
         "                    for readers from 1990 on; else shrink or store it\r\n"
+        "         --charset NAME\r\n"
+        "                    the code page of the names: 437 (the default),\r\n"
+        "                    850, 852, 866, ... or raw for the bytes as they are\r\n"
         "     -h, --help     this text\r\n"
         "         --version  the version, one line\r\n\r\n";
     TempDir dir;

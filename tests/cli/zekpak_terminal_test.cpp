@@ -60,3 +60,20 @@ TEST(ZekpakTerminal, AFileListedEmptyButWithBytesShows100) {
     }
     EXPECT_EQ(run.exitCode, 0);
 }
+
+// A name with characters beyond ASCII takes a column for each, as on the DOS screen: the
+// dots still end at column 27 and the figures stand in columns 28 to 31.
+TEST(ZekpakTerminal, ACharacterOfTheCodePageIsOneColumn) {
+    TempDir dir;
+    dir.Write("Märchen.txt", std::string(1000, 'd'));
+    RunResult run = RunOnTerminal(zekpakPath, {"ARC"}, {}, dir.Path());
+    std::string expected = "Processing MÄRCHEN.TXT ....    ";
+    for (int figure = 10; figure <= 100; figure += 10) {
+        expected +=
+            "\x1b[28G" + std::string(figure < 100 ? " " : "") + std::to_string(figure) + "%";
+    }
+    expected += "\x1b[28G\x1b[K done (compression = 95%)\r\n";
+    EXPECT_NE(run.output.find(AsTerminalShowsIt(expected)), std::string::npos)
+        << testing::PrintToString(run.output);
+    EXPECT_EQ(run.exitCode, 0);
+}

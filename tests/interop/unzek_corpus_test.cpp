@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/code_page_text.h"
 #include "support/run_program.h"
 #include "support/sha256.h"
 #include "support/temp_dir.h"
@@ -87,16 +88,9 @@ std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// How unzek shows a name on the console: control bytes as "?".
+// How unzek shows a name on the console: control bytes as "?", the others in code page 437.
 std::string Shown(const std::string& name) {
-    std::string shown = name;
-    for (char& c : shown) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            c = '?';
-        }
-    }
-    return shown;
+    return ShownName(name);
 }
 
 }  // namespace
@@ -133,7 +127,7 @@ TEST(UnzekCorpus, EveryEntryExtractsToItsManifestContent) {
             size_t slash = row.entry.find_last_of("/\\");
             if (slash != std::string::npos) {
                 std::string folder = row.entry.substr(0, slash);
-                dir.MakeDir(folder);
+                dir.MakeDir(Utf8Of(folder));
                 if (row.entry[slash] == '\\') {
                     std::string spec = folder + "\\*.*";
                     if (std::find(args.begin(), args.end(), spec) == args.end()) {
@@ -164,7 +158,8 @@ TEST(UnzekCorpus, EveryEntryExtractsToItsManifestContent) {
             if (row.sha256 == "-") {
                 continue;
             }
-            fs::path file = fs::path(dir.Path()) / row.entry;
+            // On disk the name is the UTF-8 of its characters in code page 437.
+            fs::path file = fs::path(dir.Path()) / Utf8Of(row.entry);
             ASSERT_TRUE(fs::exists(file));
             std::string content = ReadFile(file);
             EXPECT_EQ(content.size(), row.uncompressedSize);
@@ -240,4 +235,28 @@ TEST(UnzekCorpus, ASalvageWithTheSecondHeaderGarbledTestsEveryOtherEntryIntact) 
         ++salvaged;
     }
     EXPECT_GT(salvaged, 0u);
+}
+
+// The one name of the corpus beyond ASCII, E2h A5h E1h E2h, is Russian for "test" in code page
+// 866: under --charset 866 it is extracted, listed and tested as тест.txt.
+TEST(UnzekCorpus, ACyrillicNameIsItselfUnderItsCodePage) {
+    const fs::path archive = fs::path(corpusDir) / "more/sharpcompress/Zip.implode.zip";
+    if (!fs::exists(archive)) {
+        GTEST_SKIP() << "no corpus archive at " << archive.string();
+    }
+    TempDir dir;
+    fs::copy_file(archive, dir.PathOf("ARCHIVE.ZIP"));
+    RunResult run =
+        RunProgram(unzekPath, {"--charset", "866", "ARCHIVE.ZIP", "*.txt"}, "", dir.Path());
+    EXPECT_NE(run.output.find("Extracting: тест.txt ... done\r\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(Sha256Hex(dir.Read("тест.txt")),
+              "4d581d93d369f6e1c9b295ff38d82dabd577f927dfaf0c35818c015c85e322d9");
+    RunResult list =
+        RunProgram(unzekPath, {"--charset", "IBM866", "-l", "ARCHIVE.ZIP"}, "", dir.Path());
+    EXPECT_NE(list.output.find("  тест.txt\r\n"), std::string::npos) << list.output;
+    RunResult test =
+        RunProgram(unzekPath, {"--charset", "CP866", "-t", "ARCHIVE.ZIP"}, "", dir.Path());
+    EXPECT_NE(test.output.find("Testing: тест.txt ... OK\r\n"), std::string::npos) << test.output;
 }

@@ -1,6 +1,6 @@
 // The cache of directory listings: a listing a caller holds stays as it was read while the
 // cache drops it, reads its directory again or learns a create in it.
-#include "platform/host_paths.h"
+#include "platform/internal/host_paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

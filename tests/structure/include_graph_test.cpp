@@ -1,7 +1,8 @@
 // The modules of src/ (a module is a .h with its .cpp) and the includes between them: each
 // program is layers, each module using only those below it, so no module may reach itself
-// through its includes; every module of the programs and of shared has its declared layer and
-// includes only modules of lower layers; and the two programs never include each other.
+// through its includes; every module of the platform, of shared and of the programs has its
+// declared layer and includes only modules of lower layers; the two programs never include
+// each other; and the platform's internal headers are included only by the platform.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,33 +27,49 @@ std::string ModuleOf(const fs::path& file, const fs::path& root) {
     return relative.generic_string();
 }
 
-Graph ReadIncludeGraph(const fs::path& root) {
-    Graph graph;
+// Every .h and .cpp file under root.
+std::vector<fs::path> SourceFiles(const fs::path& root) {
+    std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         std::string extension = entry.path().extension().string();
-        if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) {
+        if (entry.is_regular_file() && (extension == ".h" || extension == ".cpp")) {
+            files.push_back(entry.path());
+        }
+    }
+    return files;
+}
+
+// What the file includes in the quoted form, which names our own headers:
+// "extractor/decode/unshrink.h" for #include "extractor/decode/unshrink.h".
+std::vector<std::string> QuotedIncludes(const fs::path& file) {
+    std::vector<std::string> includes;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t hash = line.find_first_not_of(" \t");
+        if (hash == std::string::npos || line[hash] != '#') {
             continue;
         }
-        std::string module = ModuleOf(entry.path(), root);
+        size_t word = line.find_first_not_of(" \t", hash + 1);
+        if (word == std::string::npos || line.compare(word, 7, "include") != 0) {
+            continue;
+        }
+        size_t open = line.find('"', word + 7);
+        size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close != std::string::npos) {
+            includes.push_back(line.substr(open + 1, close - open - 1));
+        }
+    }
+    return includes;
+}
+
+Graph ReadIncludeGraph(const fs::path& root) {
+    Graph graph;
+    for (const fs::path& file : SourceFiles(root)) {
+        std::string module = ModuleOf(file, root);
         std::set<std::string>& targets = graph[module];
-        std::ifstream in(entry.path());
-        std::string line;
-        while (std::getline(in, line)) {
-            // #include "extractor/decode/unshrink.h": the quoted form names our own modules.
-            size_t hash = line.find_first_not_of(" \t");
-            if (hash == std::string::npos || line[hash] != '#') {
-                continue;
-            }
-            size_t word = line.find_first_not_of(" \t", hash + 1);
-            if (word == std::string::npos || line.compare(word, 7, "include") != 0) {
-                continue;
-            }
-            size_t open = line.find('"', word + 7);
-            size_t close = open == std::string::npos ? open : line.find('"', open + 1);
-            if (close == std::string::npos) {
-                continue;
-            }
-            fs::path target = line.substr(open + 1, close - open - 1);
+        for (const std::string& include : QuotedIncludes(file)) {
+            fs::path target = include;
             target.replace_extension();
             if (target.generic_string() != module) {
                 targets.insert(target.generic_string());
@@ -145,13 +162,32 @@ TEST(IncludeGraph, TheProgramsNeverIncludeEachOtherAndShareOnlyTheLowerLayers) {
 
 namespace {
 
-// The layers of each program and of shared, from the bottom. A module includes only modules
-// of lower layers of its own folder (and the folders below it: platform, then shared). A new
-// module takes its place here. The platform's modules are one layer as far as this test goes.
+// The layers of the platform, of shared and of each program, from the bottom. A module
+// includes only modules of lower layers of its own folder (and the folders below it:
+// platform, then shared). A new module takes its place here.
 const std::vector<std::vector<std::string>> declaredLayers[] = {
     {
+        // DOS's result codes, the end of the program, the state the platform's files share,
+        // the built-in code page 437, the host's folders walked and its processors counted;
+        // then the code page
+        {"platform/dos_error", "platform/program_end", "platform/internal/machine_state",
+         "platform/internal/code_page_437", "platform/folder_walk", "platform/processors"},
+        {"platform/code_page"},
+        {"platform/diagnostics", "platform/dos_memory", "platform/internal/dos_date_time",
+         "platform/internal/host_paths"},
+        // what the host's paths and failures become in DOS's terms
+        {"platform/command_line", "platform/dos_directory", "platform/internal/host_errors"},
+        // and the worker processes of a scan, with their own way to standard output
+        {"platform/console", "platform/dos_files", "platform/dos_search", "platform/workers",
+         "platform/standard_output"},
+        {"platform/keyboard"},
+        // the start of the machine, the test hooks, and the two ends that a build links
+        {"platform/dos_machine", "platform/test_hooks", "platform/exit_process",
+         "platform/exit_to_harness"},
+    },
+    {
         {"shared/text255", "shared/mem_block", "shared/crc32", "shared/archive_records",
-         "shared/shrink_codes"},
+         "shared/shrink_codes", "shared/charset_option"},
         {"shared/filename"},
         {"shared/dos_result"},
     },
@@ -209,9 +245,6 @@ TEST(IncludeGraph, EveryModuleIncludesOnlyTheLayersBelowItsOwn) {
         }
     }
     for (const auto& [module, targets] : graph) {
-        if (module.rfind("platform/", 0) == 0) {
-            continue;
-        }
         auto own = layers.find(module);
         if (own == layers.end()) {
             ADD_FAILURE() << "a module without a declared layer: " << module;
@@ -226,4 +259,31 @@ TEST(IncludeGraph, EveryModuleIncludesOnlyTheLayersBelowItsOwn) {
                 << module << " includes " << target << ", which is not below it";
         }
     }
+}
+
+// The platform's internal/ headers are its own: its files include them, and so do its tests
+// in tests/platform where they test them (the directory cache of host_paths). Neither shared,
+// nor the programs, nor the other tests, the fuzz targets or the benchmarks reach them.
+TEST(IncludeGraph, OnlyThePlatformIncludesItsInternalHeaders) {
+    const fs::path repository = REPOSITORY_DIR;
+    const std::set<std::string> allowed = {"src/platform", "tests/platform"};
+    size_t filesRead = 0;
+    for (const char* folder : {"src", "tests", "fuzz", "bench"}) {
+        if (!fs::is_directory(repository / folder)) {
+            continue;
+        }
+        for (const fs::path& file : SourceFiles(repository / folder)) {
+            ++filesRead;
+            std::string relative = fs::relative(file, repository).generic_string();
+            bool own = std::any_of(allowed.begin(), allowed.end(), [&](const std::string& a) {
+                return relative.rfind(a + "/", 0) == 0;
+            });
+            for (const std::string& include : QuotedIncludes(file)) {
+                if (include.rfind("platform/internal/", 0) == 0) {
+                    EXPECT_TRUE(own) << relative << " includes " << include;
+                }
+            }
+        }
+    }
+    ASSERT_GT(filesRead, 50u) << "no sources found under " << repository;
 }

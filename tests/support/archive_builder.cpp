@@ -79,8 +79,8 @@ ArchiveBuilder& ArchiveBuilder::WithoutCentralDirectory() {
     return *this;
 }
 
-ArchiveBuilder& ArchiveBuilder::Comment(std::string_view bytes) {
-    comment_ = bytes;
+ArchiveBuilder& ArchiveBuilder::Comment(std::string_view text) {
+    comment_ = text;
     return *this;
 }
 
@@ -122,7 +122,8 @@ std::string ArchiveBuilder::Bytes() const {
     Put32(out, centralSize);
     Put32(out, centralStart);
     Put16(out, static_cast<uint32_t>(comment_.size()));
-    return out + comment_;
+    out += comment_;
+    return out;
 }
 
 void BitWriter::Put(uint32_t value, unsigned width) {

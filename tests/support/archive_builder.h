@@ -40,7 +40,7 @@ public:
     ArchiveBuilder& Entry(const EntrySpec& spec);
     ArchiveBuilder& Raw(std::string_view bytes);  // appended as it is, where it stands
     ArchiveBuilder& WithoutCentralDirectory();
-    ArchiveBuilder& Comment(std::string_view bytes);  // the archive's comment, after the end record
+    ArchiveBuilder& Comment(std::string_view text);  // after the end record, its length in it
     std::string Bytes() const;
 
 private:

@@ -6,8 +6,8 @@
 
 #include "extractor/stops.h"
 #include "platform/console.h"
+#include "platform/dos_error.h"
 #include "platform/program_end.h"
-#include "shared/dos_result.h"
 #include "shared/filename.h"
 
 alignas(64) uint8_t outputArea[OutputAreaLayout::size];

@@ -2,6 +2,7 @@
 #include "extractor/scan/scan_records.h"
 
 #include "extractor/scan/scan_text.h"
+#include "platform/code_page.h"
 #include "shared/archive_records.h"
 
 ScanRecord EntryRecordBefore(const EntryFacts& facts) {
@@ -9,7 +10,7 @@ ScanRecord EntryRecordBefore(const EntryFacts& facts) {
     record["type"] = "entry";
     record["archive"] = facts.archivePath;
     record["index"] = facts.index;
-    record["name"] = CodePageText(facts.name);
+    record["name"] = CodePageToUtf8(facts.name);
     record["name_hex"] = BytesInHex(facts.name);
     record["method"] = facts.method;
     record["method_name"] = MethodWord(facts.method);
@@ -60,7 +61,7 @@ ScanRecord ArchiveRecordBefore(const ArchiveFacts& facts) {
     record["path"] = facts.path;
     record["size"] = facts.size ? ScanRecord(*facts.size) : ScanRecord(nullptr);
     record["stub_size"] = facts.stubSize;
-    record["comment"] = CodePageText(facts.comment);
+    record["comment"] = CodePageToUtf8(facts.comment);
     record["entries"] = nullptr;
     record["central_directory"] = facts.central;
     record["central_directory_agrees"] = nullptr;

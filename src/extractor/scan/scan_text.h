@@ -1,6 +1,6 @@
-// Texts of a scan's records: names and comments from code page 437 into UTF-8, bytes and
-// CRC-32 values in hexadecimal, DOS dates as ISO 8601, host paths for a line of text, and a
-// record as one line of JSON.
+// Texts of a scan's records: bytes and CRC-32 values in hexadecimal, DOS dates as ISO 8601,
+// host paths for a line of text, and a record as one line of JSON. Names and comments reach
+// UTF-8 through the code page (platform/code_page.h).
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,6 @@
 #include <string>
 #include <string_view>
 
-// A name or comment of an archive in UTF-8: bytes 00h to 7Fh as themselves (a JSON line escapes
-// the control bytes among them), 80h to FFh as the characters of code page 437, the DOS code
-// page of the archives' writers. The result is valid UTF-8 whatever the bytes.
-std::string CodePageText(std::string_view bytes);
 // Two lower-case hexadecimal digits a byte.
 std::string BytesInHex(std::string_view bytes);
 // Eight upper-case hexadecimal digits, as the listing shows a CRC-32.

@@ -19,6 +19,7 @@
 #include "extractor/scan/scan_settings.h"
 #include "extractor/scan/scan_text.h"
 #include "extractor/stops.h"
+#include "platform/code_page.h"
 #include "platform/dos_files.h"
 #include "platform/program_end.h"
 #include "platform/workers.h"
@@ -41,7 +42,7 @@ ArchiveScan archiveScan;
 
 // "entry 3 (README.TXT)": how a warning names the current entry.
 std::string EntryInWarning(uint32_t index) {
-    return "entry " + std::to_string(index) + " (" + CodePageText(currentEntry.entryName.View()) +
+    return "entry " + std::to_string(index) + " (" + CodePageToUtf8(currentEntry.entryName.View()) +
            ")";
 }
 
@@ -151,7 +152,7 @@ void ScanArchive(const std::string& path, uint8_t depth);
 // the entry's bytes; its messages go on to this worker's maker as they come.
 void ScanArchiveInEntry(uint32_t index) {
     ArchiveScan& scan = archiveScan;
-    std::string path = scan.path + "#" + CodePageText(currentEntry.entryName.View());
+    std::string path = scan.path + "#" + CodePageToUtf8(currentEntry.entryName.View());
     Worker worker;
     switch (StartWorker(worker, WorkerKind::oneJob)) {
         case StartedAs::worker: {

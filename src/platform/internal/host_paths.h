@@ -32,6 +32,7 @@ struct ShortNameChars {
 // in a folder of ten names and of a million, and a name costs its length and some 12 bytes.
 // The byte order that the 8.3 names depend on is worked out only when they are asked for.
 struct DirectoryListing {
+    uint32_t codePageSerial = 0;  // the code page whose forms and 8.3 names it holds
     dev_t device = 0;
     ino_t inode = 0;
     timespec modified{};  // the directory's times when it was read, or after a noted create
@@ -94,7 +95,8 @@ private:
     DirectoryListing* listing_ = nullptr;
 };
 
-// The first host name in byte order that upper-cases to `upper`, if there is one.
+// The first host name in byte order whose upper-cased form (UpperFormOf) is `upper`, if there
+// is one.
 std::optional<std::string_view> FirstNameWithUpper(const DirectoryListing& listing,
                                                    std::string_view upper);
 // Adds a name that the listing does not hold yet; the 8.3 names are worked out again when next
@@ -113,6 +115,11 @@ struct SplitDosPathResult {
 SplitDosPathResult SplitDosPath(std::string_view dosPath);
 bool HasWildcards(std::string_view text);
 std::string UpperAscii(std::string_view text);
+// The form that a host name shares with its case variants, in DOS's bytes: the name in the
+// code page, with a-z and the code page's lower-case letters upper-cased. False for a name
+// that the code page cannot spell (not UTF-8, or a character it lacks): only its alias names
+// it. Under raw, the name with a-z upper-cased.
+bool UpperFormOf(std::string_view hostName, std::string& form);
 bool IsValidDosName(std::string_view upperName);
 
 std::string JoinHostPath(const std::string& directory, std::string_view name);
@@ -147,8 +154,8 @@ void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name)
 void NoteOwnChange(const std::string& hostDirectory, const struct stat& before,
                    std::string_view added);
 void ForgetDirectoryCache();  // listings still held by callers stay valid
-
-uint16_t HostErrorToDos(int error, bool writing);
-// 2 or 3 for a path that does not exist, depending on whether its directory does.
-uint16_t MissingPathError(const std::string& hostPath);
-void PackDosDateTime(time_t when, uint16_t& time, uint16_t& date);
+// A host path (its components between "\\", a drive C: first perhaps) in DOS's bytes, as DOS
+// would have been given it: each component in the code page, and one with a character the code
+// page lacks (or that is no UTF-8) as the 8.3 name of the entry it names. False when such a
+// component names no entry.
+bool HostPathToDos(std::string_view hostPath, std::string& dosPath);

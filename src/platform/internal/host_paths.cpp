@@ -1,15 +1,17 @@
 // DOS paths to host paths, and host directories with their 8.3 names.
-#include "platform/host_paths.h"
+#include "platform/internal/host_paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <unordered_set>
+
+#include "platform/code_page.h"
+#include "platform/dos_error.h"
 
 namespace {
 
@@ -76,11 +78,86 @@ bool SameUpperForm(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Places name `index` in the table of upper-cased forms, which has room for it.
+// Whether a host name is compared through the code page: one with a byte of 80h or above,
+// on a code page. Any other name is its own DOS spelling, a-z aside.
+bool NeedsCodePage(std::string_view name) {
+    if (codePage.raw) {
+        return false;
+    }
+    for (char c : name) {
+        if (static_cast<uint8_t>(c) >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The next byte of a host name's upper-cased form (UpperFormOf), from the character at `at`,
+// which moves past it; false for a name that the code page cannot spell there.
+bool NextUpperByte(std::string_view name, size_t& at, char& byte) {
+    if (!NextDosByte(name, at, byte)) {
+        return false;
+    }
+    byte = UpperDosChar(byte);
+    return true;
+}
+
+// Whether the host name's upper-cased form is `upper`, which holds a byte of 80h or above,
+// character by character: most names differ early, and none is converted whole. (Where
+// `upper` is ASCII, SameUpper decides: a name with a character beyond ASCII has a form with a
+// byte of 80h or above, or none.)
+bool HasUpperFormThroughCodePage(std::string_view name, std::string_view upper) {
+    size_t matched = 0;
+    for (size_t at = 0; at < name.size(); ++matched) {
+        char byte = 0;
+        if (matched == upper.size() || !NextUpperByte(name, at, byte) || byte != upper[matched]) {
+            return false;
+        }
+    }
+    return matched == upper.size();
+}
+
+// Whether two host names that the code page can spell have one upper-cased form.
+bool SameUpperFormThroughCodePage(std::string_view a, std::string_view b) {
+    size_t atA = 0;
+    size_t atB = 0;
+    while (atA < a.size() && atB < b.size()) {
+        char byteA = 0;
+        char byteB = 0;
+        if (!NextUpperByte(a, atA, byteA) || !NextUpperByte(b, atB, byteB) || byteA != byteB) {
+            return false;
+        }
+    }
+    return atA == a.size() && atB == b.size();
+}
+
+// The hash of a host name's upper-cased form, as UpperHash of that form; false for a name
+// that the code page cannot spell.
+bool UpperFormHash(std::string_view name, uint64_t& hash) {
+    hash = 0xCBF29CE484222325u;
+    for (size_t at = 0; at < name.size();) {
+        char byte = 0;
+        if (!NextUpperByte(name, at, byte)) {
+            return false;
+        }
+        hash = (hash ^ static_cast<uint8_t>(byte)) * 0x100000001B3u;
+    }
+    return true;
+}
+
+// Places name `index` in the table of upper-cased forms, which has room for it. A name that
+// the code page cannot spell has no such form and is not placed: only its alias names it.
+// Names of plain ASCII, the common case, are hashed and compared byte by byte; the others
+// character by character, never converted whole.
 void PlaceUpperForm(DirectoryListing& listing, uint32_t index) {
     std::string_view name = listing.Name(index);
     size_t mask = listing.upperSlots.size() - 1;
-    for (size_t slot = UpperHash(name) & mask;; slot = (slot + 1) & mask) {
+    uint64_t hash = UpperHash(name);
+    bool throughCodePage = NeedsCodePage(name);
+    if (throughCodePage && !UpperFormHash(name, hash)) {
+        return;
+    }
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         uint32_t& held = listing.upperSlots[slot];
         if (held == 0) {
             held = index + 1;
@@ -88,7 +165,9 @@ void PlaceUpperForm(DirectoryListing& listing, uint32_t index) {
             return;
         }
         std::string_view other = listing.Name(held - 1);
-        if (SameUpperForm(name, other)) {
+        // An ASCII name and one beyond ASCII never share a form, whichever way compared.
+        if (throughCodePage ? SameUpperFormThroughCodePage(name, other)
+                            : SameUpperForm(name, other)) {
             if (name < other) {
                 held = index + 1;
             }
@@ -122,6 +201,7 @@ ListingHold ReadDirectory(const std::string& hostDirectory, const struct stat& i
         AddListedName(*listing, entry->d_name);
     }
     closedir(dir);
+    listing->codePageSerial = codePage.serial;
     listing->device = info.st_dev;
     listing->inode = info.st_ino;
     listing->modified = info.st_mtim;
@@ -129,10 +209,18 @@ ListingHold ReadDirectory(const std::string& hostDirectory, const struct stat& i
     return ListingHold(std::move(listing));
 }
 
+// The characters of `source` that a DOS name can hold, upper-cased. On a code page, the
+// source is UTF-8: a character the code page lacks, and a byte that is no UTF-8, is left out
+// like any other character that a DOS name cannot hold.
 std::string AliasBase(std::string_view source) {
     std::string base;
-    for (char c : source) {
-        char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    for (size_t at = 0; at < source.size();) {
+        char c = 0;
+        if (!NextDosByte(source, at, c)) {
+            ++at;  // each continuation byte that follows is left out on its own
+            continue;
+        }
+        char upper = UpperDosChar(c);
         if (IsDosNameChar(static_cast<unsigned char>(upper))) {
             base.push_back(upper);
         }
@@ -181,6 +269,18 @@ std::string UpperAscii(std::string_view text) {
         }
     }
     return upper;
+}
+
+bool UpperFormOf(std::string_view hostName, std::string& form) {
+    if (!NeedsCodePage(hostName)) {
+        form = UpperAscii(hostName);
+        return true;
+    }
+    if (!Utf8ToCodePage(hostName, form)) {
+        return false;
+    }
+    form = UpperDosText(form);
+    return true;
 }
 
 bool IsValidDosName(std::string_view upperName) {
@@ -241,14 +341,16 @@ std::string LookupComponent(const std::string& hostDirectory, std::string_view c
     if (component == "." || component == "..") {
         return std::string(component);
     }
+    // The host spells the component's characters in UTF-8.
+    std::string spelled = CodePageToUtf8(component);
     struct stat info {};
-    std::string exact = JoinHostPath(hostDirectory, component);
+    std::string exact = JoinHostPath(hostDirectory, spelled);
     if (lstat(exact.c_str(), &info) == 0) {
-        return std::string(component);
+        return spelled;
     }
     ListingHold listing = ListDirectory(hostDirectory);
     if (listing != nullptr) {
-        std::string upper = UpperAscii(component);
+        std::string upper = UpperDosText(component);
         if (std::optional<std::string_view> name = FirstNameWithUpper(*listing, upper)) {
             return std::string(*name);
         }
@@ -263,20 +365,20 @@ std::string LookupComponent(const std::string& hostDirectory, std::string_view c
         }
     }
     exists = false;
-    return std::string(component);
+    return spelled;
 }
 
 uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::string& hostPath,
                         bool* lastFound) {
     SplitDosPathResult split = SplitDosPath(dosPath);
     if (!split.validDrive) {
-        return 3;
+        return dosPathNotFound;
     }
     hostPath = split.base;
     bool found = true;
     for (std::string_view component : split.components) {
         if (refuseWildcards && HasWildcards(component)) {
-            return 3;
+            return dosPathNotFound;
         }
         hostPath = JoinHostPath(hostPath, LookupComponent(hostPath, component, &found));
     }
@@ -305,8 +407,9 @@ ListingHold ListDirectory(const std::string& hostDirectory) {
     if (slot != cache.slots.end()) {
         slot->lastUse = cache.clock;
         const DirectoryListing& cached = *slot->listing;
-        if (cached.device == info.st_dev && cached.inode == info.st_ino &&
-            SameTime(cached.modified, info.st_mtim) && SameTime(cached.changed, info.st_ctim)) {
+        if (cached.codePageSerial == codePage.serial && cached.device == info.st_dev &&
+            cached.inode == info.st_ino && SameTime(cached.modified, info.st_mtim) &&
+            SameTime(cached.changed, info.st_ctim)) {
             return slot->listing;
         }
     }
@@ -337,12 +440,14 @@ std::optional<std::string_view> FirstNameWithUpper(const DirectoryListing& listi
         return std::nullopt;
     }
     size_t mask = listing.upperSlots.size() - 1;
+    bool throughCodePage = NeedsCodePage(upper);
     for (size_t slot = UpperHash(upper) & mask;; slot = (slot + 1) & mask) {
         uint32_t held = listing.upperSlots[slot];
         if (held == 0) {
             return std::nullopt;
         }
-        if (SameUpper(listing.Name(held - 1), upper)) {
+        std::string_view name = listing.Name(held - 1);
+        if (throughCodePage ? HasUpperFormThroughCodePage(name, upper) : SameUpper(name, upper)) {
             return listing.Name(held - 1);
         }
     }
@@ -391,8 +496,9 @@ void EnsureShortNames(DirectoryListing& listing) {
     // so an alias never takes a name that an entry has of its own.
     std::vector<bool> claimed(count);
     for (uint32_t i : listing.inByteOrder) {
-        std::string upper = UpperAscii(listing.Name(i));
-        if (IsValidDosName(upper) && taken.insert(upper).second) {
+        std::string upper;
+        if (UpperFormOf(listing.Name(i), upper) && IsValidDosName(upper) &&
+            taken.insert(upper).second) {
             give(i, upper);
             claimed[i] = true;
         }
@@ -487,49 +593,45 @@ void ForgetDirectoryCache() {
     directoryCache = {};
 }
 
-uint16_t HostErrorToDos(int error, bool writing) {
-    switch (error) {
-        case ENOENT:
-            return 2;
-        case ENOTDIR:
-            return 3;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-        case ETXTBSY:
-            return 5;
-        case EMFILE:
-        case ENFILE:
-            return 4;
-        case EIO:
-            return writing ? 29 : 30;
-        default:
-            return 31;
+bool HostPathToDos(std::string_view hostPath, std::string& dosPath) {
+    dosPath.clear();
+    if (!NeedsCodePage(hostPath)) {
+        dosPath = hostPath;
+        return true;
     }
-}
-
-uint16_t MissingPathError(const std::string& hostPath) {
-    struct stat info {};
-    if (stat(DirectoryOrDot(HostDirectoryOf(hostPath)), &info) == 0 && S_ISDIR(info.st_mode)) {
-        return 2;
+    size_t start = 0;
+    if (hostPath.size() >= 2 && hostPath[1] == ':' && static_cast<uint8_t>(hostPath[0]) < 0x80) {
+        start = 2;
+        dosPath = hostPath.substr(0, 2);
     }
-    return 3;
-}
-
-void PackDosDateTime(time_t when, uint16_t& time, uint16_t& date) {
-    tm local{};
-    if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) {
-        time = 0;
-        date = (1 << 5) | 1;  // 1980-01-01 00:00:00
-        return;
+    for (size_t at = start; at <= hostPath.size(); ++at) {
+        if (at < hostPath.size() && hostPath[at] != '\\') {
+            continue;
+        }
+        std::string_view component = hostPath.substr(start, at - start);
+        std::string dos;
+        if (!Utf8ToCodePage(component, dos)) {
+            // A DOS program is given the 8.3 name of what the code page cannot spell.
+            std::string hostFolder;
+            if (ResolveDosPath(dosPath, false, hostFolder) != 0) {
+                return false;
+            }
+            ListingHold listing = ListDirectory(hostFolder);
+            if (listing == nullptr) {
+                return false;
+            }
+            EnsureShortNames(*listing);
+            std::optional<size_t> index = IndexOfName(*listing, component);
+            if (!index) {
+                return false;
+            }
+            dos = listing->ShortName(*index);
+        }
+        dosPath += dos;
+        if (at < hostPath.size()) {
+            dosPath.push_back('\\');
+        }
+        start = at + 1;
     }
-    if (local.tm_year > 80 + 127) {
-        time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
-        date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
-        return;
-    }
-    time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
-    date = static_cast<uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
-                                 local.tm_mday);
+    return true;
 }
