@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ using Json = nlohmann::ordered_json;
 
 const std::string unzekPath = UNZEK_PATH;
 const std::string jqPath = "/usr/bin/jq";
+const std::string pythonPath = "/usr/bin/python3";
 
 // `text` (no byte 90h) as compressed data of the method, each byte coded as itself: shrunk as
 // 9-bit codes, reduced behind 256 empty follower sets, imploded as literals over flat trees.
@@ -189,6 +191,17 @@ std::string ErrorsWithoutFigures(const std::string& errors) {
     return errors.substr(0, figures) + "\n";
 }
 
+// Without --json, standard error names each entry that is not intact, before the line of its
+// archive.
+const std::string damagedEntryLines =
+    "unzek: coll/BBS/DAMAGED.ZIP/BADCRC.TXT: crc_mismatch\n"
+    "unzek: coll/BBS/DAMAGED.ZIP/SHORT.TXT: short_output\n"
+    "unzek: coll/BBS/DAMAGED.ZIP/SECRET.TXT: encrypted\n"
+    "unzek: coll/BBS/DAMAGED.ZIP/DEFLATE.TXT: unsupported_method\n"
+    "unzek: coll/BBS/DAMAGED.ZIP/../EVIL.TXT: unsafe_name\n";
+const std::string stopsEntryLine =
+    "unzek: coll/BBS/STOPS.ZIP/BAD.TXT: bad_data: Bad Shannon-Fano code encountered in file!\n";
+
 struct Expected {
     const char* type;
     std::string archive;  // of an entry; the path of an archive
@@ -210,7 +223,8 @@ TEST(UnzekScan, ALineForEachArchiveInPathOrderAndASummary) {
               "coll/NESTED.ZIP: 2 entries: 2 intact, 0 damaged, 0 unsupported\n"
               "coll/SFX/INSTALL.EXE: 2 entries: 2 intact, 0 damaged, 0 unsupported\n");
     EXPECT_EQ(ErrorsWithoutFigures(run.errors),
-              "unzek: cannot read coll/LOCKED.ZIP: " + unreadable +
+              damagedEntryLines + stopsEntryLine +
+                  "unzek: cannot read coll/LOCKED.ZIP: " + unreadable +
                   "\n"
                   "unzek: 6 archives, 25 entries (19 ok, 1 crc_mismatch, 1 short_output, "
                   "1 unsupported_method, 1 encrypted, 1 unsafe_name, 1 bad_data); 1 unreadable; "
@@ -265,6 +279,7 @@ TEST(UnzekScan, JsonRecordsOfEveryEntryAndArchive) {
         if (std::string(e.type) == "entry") {
             EXPECT_EQ(r["archive"], e.archive);
             EXPECT_EQ(r["name"], e.name);
+            EXPECT_EQ(r["path"], e.archive + "/" + e.name);
         } else {
             EXPECT_EQ(r["path"], e.archive);
         }
@@ -375,6 +390,13 @@ TEST(UnzekScan, EveryLineParsesWithJq) {
     EXPECT_EQ(LinesOf(jq.output).size(), LinesOf(run.output).size());
     RunResult types = RunProgram(jqPath, {"-r", ".type"}, run.output, dir.Path());
     EXPECT_EQ(LinesOf(types.output).back(), "summary");
+    // And Python's reader, which takes each line as one JSON text and nothing more.
+    if (access(pythonPath.c_str(), X_OK) == 0) {
+        RunResult python = RunProgram(pythonPath, {"-m", "json.tool", "--json-lines", "--compact"},
+                                      run.output, dir.Path());
+        EXPECT_EQ(python.exitCode, 0) << python.errors;
+        EXPECT_EQ(LinesOf(python.output).size(), LinesOf(run.output).size());
+    }
 }
 
 // Whatever the number of jobs, and in whatever order the workers end, the same bytes.
@@ -385,7 +407,7 @@ TEST(UnzekScan, TheSameBytesWithOneJobAndWithFour) {
          {std::vector<std::string>{}, std::vector<std::string>{"--json"}}) {
         SCOPED_TRACE(form.empty() ? "text" : "json");
         std::vector<RunResult> runs;
-        for (const char* jobs : {"1", "4", "16"}) {
+        for (const char* jobs : {"1", "4", "8", "16"}) {
             std::vector<std::string> args = {"--scan", "--jobs", jobs};
             args.insert(args.end(), form.begin(), form.end());
             args.push_back("coll");
@@ -418,8 +440,11 @@ TEST(UnzekScan, TheExitCodeSaysTheWorst) {
          "",
          0},
         {"a file found that is no archive", {"coll/METHODS.ZIP", "notes"}, "", 0},
-        {"an entry that is not intact", {"coll/METHODS.ZIP", "coll/BBS/DAMAGED.ZIP"}, "", 1},
-        {"a decoder that stops on an entry", {"coll/BBS/STOPS.ZIP"}, "", 1},
+        {"an entry that is not intact",
+         {"coll/METHODS.ZIP", "coll/BBS/DAMAGED.ZIP"},
+         damagedEntryLines,
+         1},
+        {"a decoder that stops on an entry", {"coll/BBS/STOPS.ZIP"}, stopsEntryLine, 1},
         {"a file named that is no archive",
          {"coll/METHODS.ZIP", "coll/NOTES.TXT"},
          "unzek: coll/NOTES.TXT: not a ZIP archive: no local header at its start, and no end "
@@ -427,7 +452,8 @@ TEST(UnzekScan, TheExitCodeSaysTheWorst) {
          2},
         {"a path that names nothing",
          {"coll/BBS", "coll/GONE.ZIP"},
-         "unzek: cannot read coll/GONE.ZIP: No such file or directory\n",
+         damagedEntryLines + stopsEntryLine +
+             "unzek: cannot read coll/GONE.ZIP: No such file or directory\n",
          2},
         {"a stretch that holds no entry", {"coll/METHODS.ZIP", "garbled/G.ZIP"}, "", 2},
     };
@@ -512,4 +538,89 @@ TEST(UnzekScan, AWorkerEndedByAStopIsThatArchivesVerdict) {
               "coll/A.ZIP: 501 entries: 0 intact, 501 damaged, 0 unsupported; its scan stopped: "
               "Bad Shannon-Fano code encountered in file!\n"
               "coll/B.ZIP: 1 entry: 1 intact, 0 damaged, 0 unsupported\n");
+}
+
+// Archives in entries are scanned to a depth of 3: OUTER.ZIP#L1.ZIP#L2.ZIP#L3.ZIP is the
+// deepest, and the archive in its entry is an entry like any other. Each entry of an archive
+// in an entry is named by the whole chain in both outputs.
+TEST(UnzekScan, ArchivesInEntriesAreScannedThreeDeep) {
+    TempDir dir;
+    std::string level = ArchiveBuilder().Stored("L4.TXT", "four deep").Bytes();
+    level = ArchiveBuilder().Stored("L4.ZIP", level).Stored("L3.TXT", "three").Bytes();
+    level = ArchiveBuilder().Stored("L3.ZIP", level).Bytes();
+    level =
+        ArchiveBuilder().Stored("L2.ZIP", level).Entry(EntryOf("BAD.TXT", 0, 0, "x", "y")).Bytes();
+    dir.Write("OUTER.ZIP", ArchiveBuilder().Stored("L1.ZIP", level).Bytes());
+    RunResult text = RunProgram(unzekPath, {"--scan", "OUTER.ZIP"}, "", dir.Path());
+    EXPECT_EQ(text.output,
+              "OUTER.ZIP#L1.ZIP#L2.ZIP#L3.ZIP: 2 entries: 2 intact, 0 damaged, 0 unsupported\n"
+              "OUTER.ZIP#L1.ZIP#L2.ZIP: 1 entry: 1 intact, 0 damaged, 0 unsupported\n"
+              "OUTER.ZIP#L1.ZIP: 2 entries: 1 intact, 1 damaged, 0 unsupported\n"
+              "OUTER.ZIP: 1 entry: 1 intact, 0 damaged, 0 unsupported\n");
+    EXPECT_EQ(ErrorsWithoutFigures(text.errors),
+              "unzek: OUTER.ZIP#L1.ZIP/BAD.TXT: crc_mismatch\n"
+              "unzek: 4 archives, 6 entries (5 ok, 1 crc_mismatch)\n");
+    EXPECT_EQ(text.exitCode, 1);
+    RunResult json = RunProgram(unzekPath, {"--scan", "--json", "OUTER.ZIP"}, "", dir.Path());
+    std::vector<std::string> paths;
+    for (const Json& r : RecordsOf(json.output)) {
+        paths.push_back(r["type"] == "entry"
+                            ? r["path"].get<std::string>()
+                            : r["type"].get<std::string>() + " " + r.value("path", std::string()));
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{
+                         "OUTER.ZIP/L1.ZIP",
+                         "OUTER.ZIP#L1.ZIP/L2.ZIP",
+                         "OUTER.ZIP#L1.ZIP#L2.ZIP/L3.ZIP",
+                         "OUTER.ZIP#L1.ZIP#L2.ZIP#L3.ZIP/L4.ZIP",
+                         "OUTER.ZIP#L1.ZIP#L2.ZIP#L3.ZIP/L3.TXT",
+                         "archive OUTER.ZIP#L1.ZIP#L2.ZIP#L3.ZIP",
+                         "archive OUTER.ZIP#L1.ZIP#L2.ZIP",
+                         "OUTER.ZIP#L1.ZIP/BAD.TXT",
+                         "archive OUTER.ZIP#L1.ZIP",
+                         "archive OUTER.ZIP",
+                         "summary ",
+                     }));
+    EXPECT_EQ(json.exitCode, 1);
+}
+
+// Names and comments reach UTF-8 through --charset: 82h is e acute in code page 437, the
+// default, and Cyrillic Ve in 866; raw keeps the byte, which JSON cannot carry as it is, so
+// the name shows U+FFFD while name_hex keeps the byte. An archive in an entry is named
+// through the code page too.
+TEST(UnzekScan, NamesAndCommentsGoThroughTheCodePage) {
+    struct CharsetCase {
+        std::vector<std::string> options;
+        std::string character;  // of byte 82h, in UTF-8
+    };
+    const CharsetCase cases[] = {
+        {{}, "\u00E9"},
+        {{"--charset", "437"}, "\u00E9"},
+        {{"--charset", "866"}, "\u0412"},
+        {{"--charset", "raw"}, "\uFFFD"},
+    };
+    TempDir dir;
+    std::string inner = ArchiveBuilder().Stored("MEN\x82.TXT", "menu").Bytes();
+    dir.Write("BBS.ZIP",
+              ArchiveBuilder().Stored("CAF\x82.ZIP", inner).Comment("Caf\x82 BBS").Bytes());
+    for (const CharsetCase& c : cases) {
+        SCOPED_TRACE(c.character);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--scan", "--json", "BBS.ZIP"});
+        RunResult run = RunProgram(unzekPath, args, "", dir.Path());
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        std::vector<Json> records = RecordsOf(run.output);
+        ASSERT_EQ(records.size(), 5u) << run.output;
+        EXPECT_EQ(records[0]["name"], "CAF" + c.character + ".ZIP");
+        EXPECT_EQ(records[0]["name_hex"], "434146822e5a4950");
+        EXPECT_EQ(records[1]["path"],
+                  "BBS.ZIP#CAF" + c.character + ".ZIP/MEN" + c.character + ".TXT");
+        EXPECT_EQ(records[3]["comment"], "Caf" + c.character + " BBS");
+        args.erase(std::find(args.begin(), args.end(), "--json"));
+        RunResult text = RunProgram(unzekPath, args, "", dir.Path());
+        if (c.character != "\uFFFD") {
+            EXPECT_EQ(text.output.substr(0, text.output.find(':')),
+                      "BBS.ZIP#CAF" + c.character + ".ZIP");
+        }
+    }
 }

@@ -48,6 +48,7 @@ struct ArchiveInProgress {
     std::string_view path;
     std::string_view record;       // as begun (JSON)
     bool entryOpen = false;        // an entry was announced and has not ended
+    std::string_view entryName;    // its name (UTF-8)
     std::string_view entryRecord;  // its record without a verdict (JSON)
     uint32_t entries = 0;
     VerdictCounts counts{};
@@ -160,7 +161,10 @@ void GiveJob(size_t w) {
     run.jobs[w].push_back(std::move(job));
 }
 
-void AddEntry(ScanItem& item, ScanVerdict verdict, std::string_view line) {
+// An entry's record, or without --json a line on standard error for an entry that is not
+// intact, with the decoder's text for bad data.
+void AddEntry(ScanItem& item, const ArchiveInProgress& archive, ScanVerdict verdict,
+              std::string_view line, std::string_view message) {
     ScanRun& run = scanRun;
     ++run.totals.entries;
     ++run.totals.entryVerdicts[static_cast<size_t>(verdict)];
@@ -168,6 +172,13 @@ void AddEntry(ScanItem& item, ScanVerdict verdict, std::string_view line) {
     if (IsJson()) {
         item.output.append(line);
         item.output.push_back('\n');
+    } else if (verdict != ScanVerdict::ok) {
+        std::string error = "unzek: " + PrintablePath(EntryPath(archive.path, archive.entryName)) +
+                            ": " + std::string(scanVerdictNames[static_cast<size_t>(verdict)]);
+        if (!message.empty()) {
+            error += ": " + PrintablePath(message);
+        }
+        item.errors.push_back(std::move(error));
     }
 }
 
@@ -245,7 +256,7 @@ void EndCutArchive(ScanItem& item, ArchiveInProgress& archive, const WorkerEnd& 
         }
         ++archive.entries;
         ++archive.counts[static_cast<size_t>(ScanVerdict::badData)];
-        AddEntry(item, ScanVerdict::badData, line);
+        AddEntry(item, archive, ScanVerdict::badData, line, why);
     }
     ArchiveVerdict verdict = end.signal != 0 ? ArchiveVerdict::crashed : ArchiveVerdict::stopped;
     std::string line;
@@ -321,19 +332,23 @@ void TakeMessage(JobInHand& job, std::string_view bytes) {
         case ScanMessageKind::entryBegins:
             if (top != nullptr) {
                 top->entryOpen = true;
+                top->entryName = message.Text();
                 top->entryRecord = message.Text();
             }
             break;
         case ScanMessageKind::entryEnds: {
             auto verdict =
                 static_cast<ScanVerdict>(std::min<uint8_t>(message.Byte(), scanVerdictCount - 1));
+            std::string_view line = message.Text();
+            std::string_view stop = message.Text();
             if (top != nullptr) {
-                top->entryOpen = false;
-                top->entryRecord = {};
                 ++top->entries;
                 ++top->counts[static_cast<size_t>(verdict)];
+                AddEntry(item, *top, verdict, line, stop);
+                top->entryOpen = false;
+                top->entryName = {};
+                top->entryRecord = {};
             }
-            AddEntry(item, verdict, message.Text());
             break;
         }
         case ScanMessageKind::archiveEnds: {

@@ -10,8 +10,10 @@
 
 enum class ScanMessageKind : uint8_t {
     archiveBegins = 'A',  // depth, the archive's path, its record so far (JSON; empty in text)
-    entryBegins = 'B',    // the entry's record without its verdict, sent before it is decoded
-    entryEnds = 'E',      // its verdict, its whole record as a line
+    entryBegins = 'B',    // its name (UTF-8), its record without a verdict (JSON; empty in
+                          // text), sent before it is decoded
+    entryEnds = 'E',      // its verdict, its whole record as a line (empty in text), the
+                          // decoder's stop for bad data (empty: none)
     archiveEnds = 'F',    // its verdict, the stretches passed over, its record as a line
     stop = 'S',           // the message of a stop that ends the worker, just before its end
     nestedEnds = 'N',     // depth of the sender, and how the worker of an archive in an entry ended

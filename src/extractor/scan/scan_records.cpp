@@ -12,6 +12,7 @@ ScanRecord EntryRecordBefore(const EntryFacts& facts) {
     record["index"] = facts.index;
     record["name"] = CodePageToUtf8(facts.name);
     record["name_hex"] = BytesInHex(facts.name);
+    record["path"] = EntryPath(facts.archivePath, record["name"].get<std::string>());
     record["method"] = facts.method;
     record["method_name"] = MethodWord(facts.method);
     bool imploded = facts.method == methodImploded;

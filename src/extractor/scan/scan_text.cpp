@@ -59,6 +59,13 @@ std::string DosTimestamp(uint16_t date, uint16_t time) {
     return std::string(text.data(), 19);
 }
 
+std::string EntryPath(std::string_view archive, std::string_view name) {
+    std::string path(archive);
+    path.push_back('/');
+    path.append(name);
+    return path;
+}
+
 std::string PrintablePath(std::string_view path) {
     std::string text(path);
     for (char& c : text) {

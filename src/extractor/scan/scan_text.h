@@ -16,6 +16,9 @@ std::string CrcInHex(uint32_t value);
 // empty when the words hold a date or time that cannot be (a month 0 or 13, 30 February, an
 // hour 24, 60 seconds and more).
 std::string DosTimestamp(uint16_t date, uint16_t time);
+// How both outputs name an entry: its archive as shown, "/" and its name in UTF-8, so that an
+// entry of an archive in an entry reads OUTER.ZIP#INNER.ZIP/NAME.
+std::string EntryPath(std::string_view archive, std::string_view name);
 // A host path for a line of text: bytes below 20h and 7Fh as "?".
 std::string PrintablePath(std::string_view path);
 // The record as one line of JSON without its line end. Bytes that are no UTF-8 (in a host

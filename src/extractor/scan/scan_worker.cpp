@@ -188,18 +188,20 @@ void EndScannedEntry(uint32_t index) {
                    verdict.unread);
     ScanVerdict scanVerdict = VerdictOfTest();
     ++scan.counts[static_cast<size_t>(scanVerdict)];
+    std::string_view stop =
+        scanVerdict == ScanVerdict::badData ? extractorStatus.stopMessage.View() : "";
     ScanMessage message(ScanMessageKind::entryEnds);
     message.PutByte(static_cast<uint8_t>(scanVerdict));
     if (scanSettings.json) {
         bool whole = verdict.decoded && verdict.result != TestResult::stoppedOnDamage;
-        CompleteEntryRecord(
-            scan.entryRecord, scanVerdict,
-            whole ? std::optional<uint32_t>(verdict.computedCrc) : std::nullopt, RuleOfReading(),
-            scanVerdict == ScanVerdict::badData ? extractorStatus.stopMessage.View() : "");
+        CompleteEntryRecord(scan.entryRecord, scanVerdict,
+                            whole ? std::optional<uint32_t>(verdict.computedCrc) : std::nullopt,
+                            RuleOfReading(), stop);
         message.PutText(JsonLine(scan.entryRecord));
     } else {
         message.PutText({});
     }
+    message.PutText(stop);
     message.Send();
     const OutputCopy& copy = outputCopy;
     if (!verdict.decoded || copy.file == 0) {
@@ -217,6 +219,7 @@ void ScanEntry() {
     ArchiveScan& scan = archiveScan;
     uint32_t index = scan.entries++;
     ScanMessage message(ScanMessageKind::entryBegins);
+    message.PutText(CodePageToUtf8(currentEntry.entryName.View()));
     if (scanSettings.json) {
         scan.entryRecord = EntryRecordBefore(FactsOfEntry(index));
         message.PutText(JsonLine(scan.entryRecord));
