@@ -527,6 +527,33 @@ def roundtrip_implode_seeds():
     write("roundtrip_implode", "noise_repeated_4k_optimal", bytes([0x0E]) + varied(3000))
 
 
+# ---- The check of a new archive: the kind of data, the file's size, the data.
+
+def check_input(kind, size, stream):
+    assert size < 1 << 14  # the target takes the low 14 bits
+    return bytes([kind]) + struct.pack("<H", size) + stream
+
+
+def zekpak_check_seeds():
+    write("zekpak_check", "shrunk_text", check_input(0, len(TEXT), shrink(TEXT)))
+    write("zekpak_check", "shrunk_kwkwk",
+          check_input(0, 41 * 42 // 2, codes([(65, 9)] + [(257 + i, 9) for i in range(40)])))
+    write("zekpak_check", "shrunk_partial_clear",
+          check_input(0, 10, codes([(65, 9), (66, 9), (257, 9), (67, 9), (256, 9), (2, 9),
+                                    (68, 9), (258, 9), (257, 9)])))
+    write("zekpak_check", "shrunk_truncated", check_input(0, len(TEXT), shrink(TEXT)[:37]))
+    for kind, flags in ((1, 0), (2, 6)):
+        for skewed in (False, True):
+            name = f"imploded_flags{flags}_{'skewed' if skewed else 'uniform'}"
+            write("zekpak_check", name,
+                  check_input(kind, len(TEXT), imploded_entry(TEXT, flags, skewed)))
+    write("zekpak_check", "imploded_truncated",
+          check_input(2, len(TEXT), imploded_entry(TEXT, 6, True)[:300]))
+    write("zekpak_check", "round_trip_text", check_input(3, 0, TEXT * 4))
+    write("zekpak_check", "round_trip_run", check_input(3, 0, b"r" * 20000 + TEXT))
+    write("zekpak_check", "round_trip_empty", check_input(3, 0, b""))
+
+
 def main():
     unshrink_seeds()
     unreduce_seeds()
@@ -535,6 +562,7 @@ def main():
     salvage_seeds()
     differential_seeds()
     roundtrip_implode_seeds()
+    zekpak_check_seeds()
 
 
 if __name__ == "__main__":

@@ -35,10 +35,13 @@ void FreeCreatorBuffers() {
 }
 
 void CreateArchiveFile() {
-    uint16_t result = CreateReplacement(ArchivePath(), archiveOutput.archiveFile);
+    CreateArchiveFile(creatorSettings.archiveName);
+}
+
+void CreateArchiveFile(const std::string& archiveName) {
+    uint16_t result = CreateReplacement(ArchivePathOf(archiveName), archiveOutput.archiveFile);
     if (result != 0) {
-        WriteDiagnostic("zekpak: cannot create the archive " +
-                        UpperText(creatorSettings.archiveName) + ": " +
+        WriteDiagnostic("zekpak: cannot create the archive " + UpperText(archiveName) + ": " +
                         std::string(FileFailureReason()));
         HaltWithError(Text255("Cannot open output file\r\n           Return Code was ") +
                       NumberText(result, 0).View());

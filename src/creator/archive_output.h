@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/dos_files.h"
 #include "shared/mem_block.h"
@@ -32,6 +33,8 @@ void FreeCreatorBuffers();  // sourceBuffer, then archiveBuffer; results ignored
 // name, 3 for a missing folder), before any byte is written. Until CloseArchiveFile a file
 // of that name stays as it was, and any end of the program removes the new one.
 void CreateArchiveFile();
+// The same for another archive name, typed as archiveName is: an archive of a split set.
+void CreateArchiveFile(const std::string& archiveName);
 // Closes the finished archive and renames it over archiveName (a link of that name is
 // replaced, never written through). A failure stops the program as a failed file operation,
 // with the new archive removed.

@@ -309,7 +309,7 @@ uint8_t EntryCompressionFigure() {
                                static_cast<int32_t>(header.compressedSize));
 }
 
-void WriteCentralDirectory() {
+void WriteCentralDirectory(std::string_view comment) {
     LocalFileHeader& header = entryWriter.entryHeader;
     uint16_t centralCount = 0;
     int32_t centralStart = ArchivePosition();
@@ -349,7 +349,12 @@ void WriteCentralDirectory() {
     end.entriesTotal = centralCount;
     end.centralDirSize = static_cast<uint32_t>(centralEnd - centralStart);
     end.centralDirOffset = static_cast<uint32_t>(centralStart);
+    end.commentLength = static_cast<uint16_t>(comment.size());
     std::array<uint8_t, endOfCentralDirSize> bytes{};
     EncodeEndOfCentralDir(end, bytes.data());
     WriteArchiveBlock(bytes.data(), endOfCentralDirSize);
+    if (!comment.empty()) {
+        WriteArchiveBlock(reinterpret_cast<const uint8_t*>(comment.data()),
+                          static_cast<uint16_t>(comment.size()));
+    }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "creator/file_list.h"
 #include "platform/dos_files.h"
@@ -52,5 +53,6 @@ void FinishEntry(const FileNode& node);
 uint8_t CompressionFigureOf(int32_t uncompressedSize, int32_t compressedSize);
 uint8_t EntryCompressionFigure();  // of entryHeader, after FinishEntry
 // Appends one central header per local header that lies before the archive's end, then
-// the end record. What is read back is checked, never trusted.
-void WriteCentralDirectory();
+// the end record and the archive's comment (at most 65 535 bytes; none by default). What is
+// read back is checked, never trusted.
+void WriteCentralDirectory(std::string_view comment = {});

@@ -1,14 +1,20 @@
 // The zekpak program from start to end.
 #include "creator/creator_driver.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "creator/archive_check.h"
+#include "creator/archive_comment.h"
 #include "creator/archive_output.h"
+#include "creator/archive_set.h"
 #include "creator/archive_writer.h"
 #include "creator/creator_settings.h"
 #include "creator/file_list.h"
+#include "creator/file_tree.h"
 #include "creator/implode_encoder.h"
+#include "creator/split_names.h"
 #include "creator/stops.h"
 #include "creator/voravi.h"
 #include "platform/command_line.h"
@@ -41,31 +47,65 @@ void WriteBanner() {
 // What the options before the archive's name asked for that is not a setting.
 struct OptionsTaken {
     bool help = false;
+    bool comment = false;
+    std::string commentFrom;  // --comment: a file as typed, or "-" for standard input
 };
 
-// An option: its long and short spellings, the word it takes after it (if any), its line in
-// the help, and what taking it does with that word.
+// An option: its long and short spellings, the value it takes, its line in the help, and what
+// taking it does.
 struct CreatorOption {
     std::string_view longName;   // "--" and a word
     std::string_view shortName;  // "-" and a letter, or empty
-    std::string_view valueName;  // what the help calls the word it takes, or empty for none
+    std::string_view valueName;  // what the word after it (or after "=") is; empty: none
     std::string_view help;
-    void (*take)(OptionsTaken& taken, std::string_view value);
+    void (*take)(OptionsTaken& taken, const std::string& value);
 };
+
+[[noreturn]] void RefuseOption(const std::string& line) {
+    WriteDiagnostic("zekpak: " + line + "; zekpak --help lists the options");
+    ExitProgram(10);
+}
 
 constexpr CreatorOption creatorOptions[] = {
     {"--implode", "", "",
      "implode each file where that makes it smallest,\n"
      "for readers from 1990 on; else shrink or store it",
-     [](OptionsTaken&, std::string_view) { creatorSettings.implode = true; }},
+     [](OptionsTaken&, const std::string&) { creatorSettings.implode = true; }},
     {"--charset", "", "NAME",
      "the code page of the names: 437 (the default),\n"
      "850, 852, 866, ... or raw for the bytes as they are",
-     [](OptionsTaken&, std::string_view value) { creatorSettings.charset = value; }},
+     [](OptionsTaken&, const std::string& value) { creatorSettings.charset = value; }},
+    {"--recurse", "-r", "",
+     "the files in every folder below each filespec's\n"
+     "folder too, named by their paths: SUB/DEEP/FILE.TXT",
+     [](OptionsTaken&, const std::string&) { creatorSettings.recurse = true; }},
+    {"--split", "", "SIZE",
+     "as many archives as needed, each at most SIZE bytes\n"
+     "or a disk's room: 360k, 720k, 1.2m, 1.44m, 2.88m;\n"
+     "named by number: BACKUP1.ZEK, BACKUP2.ZEK, ...",
+     [](OptionsTaken&, const std::string& value) {
+         if (!ParseSplitSize(value, creatorSettings.splitSize)) {
+             RefuseOption(
+                 "--split takes a number of bytes or one of 360k, 720k, 1.2m, 1.44m "
+                 "and 2.88m, not " +
+                 value);
+         }
+     }},
+    {"--comment", "", "FILE",
+     "the archive's comment, from FILE or standard input\n"
+     "(-), shown by readers when they open the archive",
+     [](OptionsTaken& taken, const std::string& value) {
+         taken.comment = true;
+         taken.commentFrom = value;
+     }},
+    {"--no-verify", "", "",
+     "no read-back of the new archive, which is otherwise\n"
+     "decoded whole before it takes its name",
+     [](OptionsTaken&, const std::string&) { creatorSettings.verify = false; }},
     {"--help", "-h", "", "this text",
-     [](OptionsTaken& taken, std::string_view) { taken.help = true; }},
+     [](OptionsTaken& taken, const std::string&) { taken.help = true; }},
     {"--version", "", "", "the version, one line",
-     [](OptionsTaken&, std::string_view) {
+     [](OptionsTaken&, const std::string&) {
          WriteConsole("zekpak " ZEK_VERSION "\n");
          ExitProgram(0);
      }},
@@ -80,26 +120,30 @@ const CreatorOption* FindOption(std::string_view word) {
     return nullptr;
 }
 
-// The usage text and a line per option, from the table.
+// An option's spelling in the help: its long name and what it takes.
+std::string OptionSpelling(const CreatorOption& option) {
+    std::string spelling(option.longName);
+    if (!option.valueName.empty()) {
+        spelling += " " + std::string(option.valueName);
+    }
+    return spelling;
+}
+
+// The usage text and a line per option, from the table; the helps begin in one column.
 void WriteHelp() {
     WriteCreatorUsage();
     WriteConsole("   Options, before the archive's name:\r\n");
+    size_t widest = 0;
+    for (const CreatorOption& option : creatorOptions) {
+        widest = std::max(widest, OptionSpelling(option).size());
+    }
     for (const CreatorOption& option : creatorOptions) {
         std::string line = "     ";
         line += option.shortName.empty() ? "    " : std::string(option.shortName) + ", ";
-        std::string name(option.longName);
-        if (!option.valueName.empty()) {
-            name += " " + std::string(option.valueName);
-        }
-        line += name;
-        // A name too long for its column has its help begin on the next line.
-        constexpr size_t nameColumns = 11;
-        const size_t indent = line.size() - name.size() + nameColumns;
-        if (name.size() < nameColumns) {
-            line.append(nameColumns - name.size(), ' ');
-        } else {
-            line += "\r\n" + std::string(indent, ' ');
-        }
+        std::string spelling = OptionSpelling(option);
+        line += spelling;
+        line.append(widest + 2 - spelling.size(), ' ');
+        const size_t indent = line.size();
         // A help of several lines goes on under the first, in the column it began in.
         for (char c : option.help) {
             line += c == '\n' ? "\r\n" + std::string(indent, ' ') : std::string(1, c);
@@ -109,9 +153,9 @@ void WriteHelp() {
     WriteConsole("\r\n");
 }
 
-// The overwrite question; returns only when the answer is Y or y.
-void ConfirmOverwrite() {
-    WriteConsoleName(UpperText(creatorSettings.archiveName));
+// The overwrite question for the archive of that name; returns only when the answer is Y or y.
+void ConfirmOverwrite(const std::string& archiveName) {
+    WriteConsoleName(UpperText(archiveName));
     WriteConsole(" already exists!  Overwrite it (Y/N, Enter=N)? ");
     uint8_t key = ReadKey();
     char shown = KeyShown(key);
@@ -139,9 +183,11 @@ void BeginProcessingLine(const FileNode& node) {
     WriteConsole("Processing ");
     WriteConsoleName(node.FileName());
     WriteConsole(" ");
-    // A name has at most 12 characters, so at least three dots follow; the bound keeps a
-    // screen narrower than the field from waiting forever for column 28.
-    for (uint16_t dots = 0; CursorColumn() < progressColumn && dots < progressColumn; ++dots) {
+    // An 8.3 name has at most 12 characters, so at least three dots follow; a path below the
+    // filespec's folder gets three as well. The bound keeps a screen narrower than the field
+    // from waiting forever for column 28.
+    for (uint16_t dots = 0; (CursorColumn() < progressColumn || dots < 3) && dots < progressColumn;
+         ++dots) {
         WriteConsole(".");
     }
     WriteConsole("    ");
@@ -152,7 +198,79 @@ void EndProcessingLine(uint8_t figure) {
     ClearToEndOfLine();
     WriteConsole(" done (compression = ");
     WriteConsole(NumberText(figure, 2).View());
-    WriteConsole("%)\r\n");
+    WriteConsole("%)");
+    // Which archive of a split set the file went into.
+    if (IsSplitRun()) {
+        WriteConsole(" into ");
+        WriteConsoleName(ShownArchiveName());
+    }
+    WriteConsole("\r\n");
+}
+
+// The file's entry in the archive being written: its header, its data, its final form.
+void WriteEntry(const FileNode& node) {
+    ResetDictionary();
+    WriteLocalHeader(node);
+    FeedInputFile();
+    FinishEntry(node);
+}
+
+// A file that no archive of the set can hold, found so before anything of it was written.
+void LeaveOutTooLarge(const FileNode& node) {
+    WriteDiagnostic(
+        "zekpak: " + UpperText(InputPathOf(node)) +
+        " is left out: stored, it needs an archive of " + std::to_string(StoredArchiveSize(node)) +
+        " bytes, and those of the set have at most " + std::to_string(creatorSettings.splitSize));
+    creatorStatus.fileLeftOut = true;
+}
+
+// A file whose entry, once written, did not fit even an archive of its own: it grew since
+// it was listed. Its line ends without a figure.
+void LeaveOutWritten(const FileNode& node) {
+    MoveCursorLeft4();
+    ClearToEndOfLine();
+    WriteConsole(" left out\r\n");
+    WriteDiagnostic("zekpak: " + UpperText(InputPathOf(node)) +
+                    " is left out: its entry takes more than an archive of the set holds");
+    creatorStatus.fileLeftOut = true;
+}
+
+// The files from node on, when the archive holds as many entries as an end record counts.
+void LeaveOutTheRest(const FileNode& node) {
+    uint32_t count = 0;
+    for (const FileNode* rest = &node; rest != nullptr; rest = rest->next) {
+        ++count;
+    }
+    WriteDiagnostic("zekpak: an archive holds at most " + std::to_string(archiveEntryLimit) +
+                    " entries: " + std::string(node.FileName()) + " and the " +
+                    std::to_string(count - 1) +
+                    " files after it are left out (--split makes more archives)");
+    creatorStatus.fileLeftOut = true;
+}
+
+// The archive's central directory, end record and comment; the check; the archive's name.
+void FinishArchive() {
+    WriteCentralDirectory(archiveComment.bytes);
+    if (creatorSettings.verify) {
+        CheckVerdict verdict = CheckArchive(archiveComment.bytes);
+        if (!verdict.passed) {
+            std::string shown = ShownArchiveName();
+            std::string line = "zekpak: the check of the new " + shown + " failed at " +
+                               verdict.where + ": " + verdict.what + "; ";
+            line += EntryExists(ArchivePathOf(archiveSet.name)) ? shown + " stays as it was"
+                                                                : "no " + shown + " is made";
+            if (IsSplitRun()) {
+                line += ", nor any archive of the set after it";
+            }
+            // The next file's line may stand unfinished, when it was to go into the next archive.
+            if (CursorColumn() > 1) {
+                WriteConsole("\r\n");
+            }
+            WriteDiagnostic(line);
+            ExitProgram(1);
+        }
+    }
+    CloseArchiveFile();
 }
 
 }  // namespace
@@ -173,7 +291,8 @@ int RunZekpak(int argc, const char* const* argv) {
     if (creatorSettings.implode) {
         FreeImplodeTables();
     }
-    ExitProgram(creatorStatus.fileSkipped || creatorStatus.nameShared ? 1 : 0);
+    const CreatorStatus& status = creatorStatus;
+    ExitProgram(status.fileSkipped || status.nameShared || status.fileLeftOut ? 1 : 0);
 }
 
 uint16_t ParseCreatorOptions() {
@@ -191,17 +310,21 @@ uint16_t ParseCreatorOptions() {
             ++word;
             break;
         }
-        const CreatorOption* known = FindOption(option);
-        if (known == nullptr) {
+        // A value goes in the next word, or after "=" in the option's own.
+        size_t equals = option.rfind("--", 0) == 0 ? option.find('=') : std::string::npos;
+        const CreatorOption* known = FindOption(option.substr(0, equals));
+        if (known == nullptr || (equals != std::string::npos && known->valueName.empty())) {
             WriteDiagnostic("zekpak: unknown option " + option + "; zekpak --help lists them");
             ExitProgram(10);
         }
         std::string value;
-        if (!known->valueName.empty()) {
+        if (equals != std::string::npos) {
+            // A value is a host word: a file's path as the shell gave it, a code page's name.
+            value = HostParamStr(word).substr(equals + 1);
+        } else if (!known->valueName.empty()) {
             if (word == count) {
-                WriteDiagnostic("zekpak: " + option + " needs " + std::string(known->valueName) +
-                                "; zekpak --help says more");
-                ExitProgram(10);
+                RefuseOption(std::string(known->longName) + " needs its " +
+                             std::string(known->valueName));
             }
             value = HostParamStr(++word);
         }
@@ -214,6 +337,16 @@ uint16_t ParseCreatorOptions() {
         ExitProgram(0);
     }
     TakeCodePage("zekpak", creatorSettings.charset, word);
+    if (taken.comment) {
+        TakeArchiveComment(taken.commentFrom);
+    }
+    int32_t splitSize = creatorSettings.splitSize;
+    int64_t emptyArchive = endOfCentralDirSize + static_cast<int64_t>(archiveComment.bytes.size());
+    if (splitSize > 0 && splitSize < emptyArchive) {
+        RefuseOption("--split " + std::to_string(splitSize) +
+                     " is smaller than an archive without entries, " +
+                     std::to_string(emptyArchive) + " bytes with its comment");
+    }
     return word;
 }
 
@@ -267,9 +400,14 @@ void ParseArguments(uint16_t archiveWord) {
     if (settings.archiveName.find('.') == std::string::npos) {
         settings.archiveName += ".ZEK";
     }
-    SearchRec search;
-    if (FindFirst(settings.archiveName, listedAttributes, search) == 0) {
-        ConfirmOverwrite();
+    // A split set replaces the archives of its numbers: the question names the first of
+    // them that stands there.
+    if (IsSplitRun()) {
+        if (uint32_t first = FirstExistingMember(); first != 0) {
+            ConfirmOverwrite(SplitMemberName(settings.archiveName, first));
+        }
+    } else if (SearchRec search; FindFirst(settings.archiveName, listedAttributes, search) == 0) {
+        ConfirmOverwrite(settings.archiveName);
     }
     if (count == 1) {
         settings.fileSpecs[0] = Text255("*.*");
@@ -281,7 +419,11 @@ void ParseArguments(uint16_t archiveWord) {
         settings.fileSpecCount = static_cast<uint16_t>(count - 1);
         settings.typedFileSpecs = true;
     }
-    BuildFileList();
+    if (settings.recurse) {
+        BuildTreeList();
+    } else {
+        BuildFileList();
+    }
 }
 
 void ProcessFileList() {
@@ -289,20 +431,48 @@ void ProcessFileList() {
         WriteConsole("\r\nThere are no files to shrink!\r\n\r\n");
         ExitProgram(0);
     }
-    CreateArchiveFile();
+    BeginArchive();
     for (const FileNode* node = fileList.first; node != nullptr; node = node->next) {
+        if (IsSplitRun() && !FitsAloneStored(*node)) {
+            LeaveOutTooLarge(*node);
+            continue;
+        }
+        if (archiveSet.entries == archiveEntryLimit) {
+            if (!IsSplitRun()) {
+                LeaveOutTheRest(*node);
+                break;
+            }
+            FinishArchive();
+            BeginArchive();
+        }
         if (!OpenInputFile(InputPathOf(*node))) {
             SkipFile(*node);
             continue;
         }
         BeginProcessingLine(*node);
-        ResetDictionary();
-        WriteLocalHeader(*node);
-        FeedInputFile();
-        FinishEntry(*node);
+        WriteEntry(*node);
+        if (!EntryFits()) {
+            DropEntry();
+            // Its data are known only once written: the next archive takes it from the start.
+            if (archiveSet.entries > 0) {
+                FinishArchive();
+                BeginArchive();
+                CheckFileResult(SeekFile(sourceReader.inputFile, 0));
+                WriteEntry(*node);
+            }
+            if (!EntryFits()) {
+                DropEntry();
+                CloseInputFile();
+                LeaveOutWritten(*node);
+                continue;
+            }
+        }
+        TakeEntry(*node);
         CloseInputFile();
         EndProcessingLine(EntryCompressionFigure());
     }
-    WriteCentralDirectory();
-    CloseArchiveFile();
+    FinishArchive();
+    if (IsSplitRun()) {
+        NoteMembersLeftStanding();
+    }
 }

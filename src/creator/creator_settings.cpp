@@ -9,7 +9,10 @@
 CreatorSettings creatorSettings;
 
 std::string ArchivePath() {
-    const std::string& typed = creatorSettings.archiveName;
+    return ArchivePathOf(creatorSettings.archiveName);
+}
+
+std::string ArchivePathOf(const std::string& typed) {
     if (EntryExists(typed)) {
         return typed;
     }

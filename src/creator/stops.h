@@ -10,6 +10,7 @@
 struct CreatorStatus {
     bool fileSkipped = false;  // a listed file could not be opened: the archive lacks it
     bool nameShared = false;   // a later find took the name of another file, which is left out
+    bool fileLeftOut = false;  // a file fits no archive: its name too long, or its size
 };
 extern CreatorStatus creatorStatus;
 

@@ -1,9 +1,15 @@
-// The reset of zekpak's program-wide state, and the forced choice of imploding, for tests and
-// fuzz harnesses.
+// The reset of zekpak's program-wide state, the forced choice of imploding and the damaged
+// read-back, for tests and fuzz harnesses.
 #include "creator/test_hooks.h"
 
+#include "creator/archive_check.h"
+#include "creator/archive_comment.h"
 #include "creator/archive_output.h"
+#include "creator/archive_set.h"
 #include "creator/archive_writer.h"
+#include "creator/check_stream.h"
+#include "creator/check_unimplode.h"
+#include "creator/check_unshrink.h"
 #include "creator/creator_settings.h"
 #include "creator/file_list.h"
 #include "creator/implode_encoder.h"
@@ -24,6 +30,17 @@ void ResetCreatorState() {
     implodeEncoder = {};
     matchFinder = {};
     implodeBits = {};
+    archiveComment = {};
+    archiveSet = {};
+    archiveCheck = {};
+    readBack = {};
+    checkedOutput = {};
+    checkUnshrinkTables = {};
+    checkUnimplodeTables = {};
+}
+
+void DamageReadBack(int64_t offset) {
+    readBack.damagedOffset = offset;
 }
 
 void ForceImplode(uint16_t flags, ImplodeParse parse) {

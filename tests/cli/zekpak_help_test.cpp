@@ -14,13 +14,21 @@ const std::string zekpakPath = ZEKPAK_PATH;
 TEST(ZekpakCommandLine, HelpAndVersionAnswerAndEndNormally) {
     const std::string options =
         "   Options, before the archive's name:\r\n"
-        "         --implode  implode each file where that makes it smallest,\r\n"
-        "                    for readers from 1990 on; else shrink or store it\r\n"
-        "         --charset NAME\r\n"
-        "                    the code page of the names: 437 (the default),\r\n"
-        "                    850, 852, 866, ... or raw for the bytes as they are\r\n"
-        "     -h, --help     this text\r\n"
-        "         --version  the version, one line\r\n\r\n";
+        "         --implode       implode each file where that makes it smallest,\r\n"
+        "                         for readers from 1990 on; else shrink or store it\r\n"
+        "         --charset NAME  the code page of the names: 437 (the default),\r\n"
+        "                         850, 852, 866, ... or raw for the bytes as they are\r\n"
+        "     -r, --recurse       the files in every folder below each filespec's\r\n"
+        "                         folder too, named by their paths: SUB/DEEP/FILE.TXT\r\n"
+        "         --split SIZE    as many archives as needed, each at most SIZE bytes\r\n"
+        "                         or a disk's room: 360k, 720k, 1.2m, 1.44m, 2.88m;\r\n"
+        "                         named by number: BACKUP1.ZEK, BACKUP2.ZEK, ...\r\n"
+        "         --comment FILE  the archive's comment, from FILE or standard input\r\n"
+        "                         (-), shown by readers when they open the archive\r\n"
+        "         --no-verify     no read-back of the new archive, which is otherwise\r\n"
+        "                         decoded whole before it takes its name\r\n"
+        "     -h, --help          this text\r\n"
+        "         --version       the version, one line\r\n\r\n";
     TempDir dir;
     for (const char* ask : {"--help", "-h"}) {
         SCOPED_TRACE(ask);

@@ -168,10 +168,11 @@ namespace {
 const std::vector<std::vector<std::string>> declaredLayers[] = {
     {
         // DOS's result codes, the end of the program, the state the platform's files share,
-        // the built-in code page 437, the host's folders walked and its processors counted;
-        // then the code page
+        // the built-in code page 437, standard input, the host's folders walked and its
+        // processors counted; then the code page
         {"platform/dos_error", "platform/program_end", "platform/internal/machine_state",
-         "platform/internal/code_page_437", "platform/folder_walk", "platform/processors"},
+         "platform/internal/code_page_437", "platform/standard_input", "platform/folder_walk",
+         "platform/processors"},
         {"platform/code_page"},
         {"platform/diagnostics", "platform/dos_memory", "platform/internal/dos_date_time",
          "platform/internal/host_paths"},
@@ -212,14 +213,20 @@ const std::vector<std::vector<std::string>> declaredLayers[] = {
         {"extractor/main", "extractor/test_hooks"},
     },
     {
-        {"creator/stops", "creator/creator_settings"},
+        {"creator/stops", "creator/creator_settings", "creator/split_names",
+         "creator/archive_comment"},
         {"creator/archive_output"},
+        {"creator/check_stream"},  // the read-back of a new archive
+        {"creator/check_unshrink", "creator/check_unimplode"},
+        {"creator/archive_check"},
         {"creator/voravi_dictionary", "creator/implode_trees", "creator/implode_matches"},
         {"creator/voravi", "creator/implode_output"},  // the compressor; implode's output
         {"creator/implode_parsers"},
         {"creator/implode_encoder"},
         {"creator/file_list"},
+        {"creator/file_tree"},
         {"creator/archive_writer"},
+        {"creator/archive_set"},
         {"creator/creator_driver"},
         {"creator/main", "creator/test_hooks"},
     },
