@@ -37,10 +37,20 @@ void OpenArchive() {
         WriteDiagnostic(line);
         ExitProgram(result);
     }
-    archiveReader.archiveAtEnd = false;
-    archiveReader.atArchiveStart = true;
-    archiveReader.canSeek = CanSeek(archiveReader.archiveFile);
-    archiveReader.nextFillOffset = 0;
+    ReadArchiveFrom(archiveReader.archiveFile);
+}
+
+void ReadArchiveFrom(FileHandle archive) {
+    ArchiveReader& reader = archiveReader;
+    reader.archiveFile = archive;
+    reader.inputCount = 0;
+    reader.inputPos = 1;
+    reader.archiveAtEnd = false;
+    reader.atArchiveStart = true;
+    reader.canSeek = CanSeek(archive);
+    reader.signatureTaken = false;
+    reader.bufferOffset = 0;
+    reader.nextFillOffset = 0;
     FillInputBuffer();
 }
 

@@ -43,6 +43,9 @@ extern CurrentEntry currentEntry;
 // Opens archiveName and makes the first fill; a failed open prints its line and ends the
 // program with DOS's code.
 void OpenArchive();
+// The same for an archive already open, read from its current position, which is taken as
+// offset 0.
+void ReadArchiveFrom(FileHandle archive);
 void CloseArchive();  // a failed close prints its line; the run still ends normally
 // Up to 8192 bytes at the archive's file position; a failed read ends the program with
 // DOS's code.

@@ -216,7 +216,17 @@ bool ForeignDirectory(const CentralDirectoryPlace& place) {
 void ReadCentralDirectory() {
     ArchiveSalvage& salvage = archiveSalvage;
     CentralDirectoryPlace place;
-    if (!FindCentralDirectory(place) || place.endAt - place.centralAt > centralReadLimit) {
+    if (!FindCentralDirectory(place)) {
+        return;
+    }
+    salvage.endAt = place.endAt;
+    salvage.entriesTotal = place.entriesTotal;
+    salvage.comment.resize(place.commentLength);
+    if (!ReadArchiveAt(place.endAt + endOfCentralDirSize,
+                       reinterpret_cast<uint8_t*>(salvage.comment.data()), place.commentLength)) {
+        salvage.comment.clear();
+    }
+    if (place.endAt - place.centralAt > centralReadLimit) {
         return;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(place.endAt - place.centralAt));
@@ -256,6 +266,13 @@ void ReadCentralDirectory() {
         entry.crc32 = header.crc32;
         entry.compressedSize = header.compressedSize;
         entry.uncompressedSize = header.uncompressedSize;
+        entry.versionMadeBy = header.versionMadeBy;
+        entry.versionNeeded = header.versionNeeded;
+        entry.flags = header.flags;
+        entry.method = header.method;
+        entry.modTime = header.modTime;
+        entry.modDate = header.modDate;
+        entry.externalAttributes = header.externalAttributes;
         salvage.central.push_back(entry);
         stated.push_back(header.localHeaderOffset);
         if (at == 0) {
@@ -300,6 +317,9 @@ void ReadCentralDirectory() {
         salvage.knownHeaders.clear();
         salvage.centralAt = -1;
         salvage.centralWhole = false;
+        salvage.endAt = -1;
+        salvage.comment.clear();
+        salvage.entriesTotal = 0;
     }
 }
 
@@ -416,6 +436,8 @@ bool TakeHeader(int64_t at) {
     entry.crc32 = crc;
     salvage.entryTaken = true;
     salvage.dataAt = dataAt;
+    salvage.headerAt = at;
+    salvage.localHeader = header;
     salvage.nextAt = dataAt + size;
     salvage.entryCheck = EntryCheck::unchecked;
     return true;
@@ -460,6 +482,10 @@ bool EraLocalHeader(const uint8_t* bytes, uint32_t count, int64_t at, int64_t ar
         return false;
     }
     return archiveSize < 0 || DataStart(header, at) + header.compressedSize <= archiveSize;
+}
+
+const CentralRecord* CentralRecordAt(int64_t at) {
+    return RecordAt(at);
 }
 
 bool FindNextLocalHeader(int64_t limit, int64_t& found) {

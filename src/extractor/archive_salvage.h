@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "shared/archive_records.h"
+
 // A stretch of the archive that held no entry the walk could take: the archive offsets of
 // its first and its last byte.
 struct PassedStretch {
@@ -25,6 +27,14 @@ struct CentralRecord {
     uint32_t compressedSize = 0;
     uint32_t uncompressedSize = 0;
     int64_t headerAt = -1;  // a plausible local header of that name stands there; -1: none
+    // The rest of what the record says of the entry, for a report of it.
+    uint16_t versionMadeBy = 0;  // low byte the version times 10, high byte the host system
+    uint16_t versionNeeded = 0;
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint16_t modTime = 0;
+    uint16_t modDate = 0;
+    uint32_t externalAttributes = 0;  // for DOS, the attribute byte in the low byte
 };
 
 // What the walk learnt of the entry it took last.
@@ -42,10 +52,15 @@ struct ArchiveSalvage {
     // headerAt of the records that have one, rising, with the record's index.
     std::vector<std::pair<int64_t, size_t>> knownHeaders;
     std::vector<PassedStretch> passed;  // in the order the walk met them
+    int64_t endAt = -1;         // the end record of the archive's central directory; -1: none found
+    std::string comment;        // the archive's comment, which follows that end record
+    uint16_t entriesTotal = 0;  // the records that end record counts
     // The step from the entry taken last to the next.
     int64_t nextAt = 0;  // where the next header should stand
     bool entryTaken = false;
-    int64_t dataAt = 0;  // where the last entry's compressed data began
+    int64_t dataAt = 0;           // where the last entry's compressed data began
+    int64_t headerAt = 0;         // where its local header stands
+    LocalFileHeader localHeader;  // that header's own fields, before any were corrected
     EntryCheck entryCheck = EntryCheck::unchecked;
     int32_t dataUnread = 0;  // of its data, the bytes its method did not take
     bool ended = false;      // the entries are over: the central directory or the end was met
@@ -57,6 +72,8 @@ extern ArchiveSalvage archiveSalvage;
 // or where the central directory's first record stands behind a program or an advert).
 // Reads past the reader, then leaves the read position where the entries begin.
 void StartSalvage();
+// The record of the central directory that names the local header at `at`, or nullptr.
+const CentralRecord* CentralRecordAt(int64_t at);
 // The next entry's local header into currentEntry, as ReadLocalHeader reads it, with the read
 // position on its data; past damage the walk goes on at the next header found, and each
 // stretch passed over is kept and named on standard error. False when the entries are over.

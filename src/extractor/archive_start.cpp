@@ -129,6 +129,7 @@ bool FindCentralDirectory(CentralDirectoryPlace& place) {
         // end record says it stands.
         place.shift = centralAt - int64_t{end.centralDirOffset};
         place.entriesTotal = end.entriesTotal;
+        place.commentLength = end.commentLength;
         return true;
     }
     return false;

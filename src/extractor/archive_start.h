@@ -18,10 +18,11 @@ constexpr int32_t archiveStartScanLimit = 4 << 20;
 
 // Where the end record stands, and what it says of the central directory before it.
 struct CentralDirectoryPlace {
-    int32_t endAt = -1;         // the end record's first byte
-    int32_t centralAt = -1;     // the end record less the central directory's stated size
-    int64_t shift = 0;          // centralAt less the offset the end record states
-    uint16_t entriesTotal = 0;  // the records the end record counts
+    int32_t endAt = -1;          // the end record's first byte
+    int32_t centralAt = -1;      // the end record less the central directory's stated size
+    int64_t shift = 0;           // centralAt less the offset the end record states
+    uint16_t entriesTotal = 0;   // the records the end record counts
+    uint16_t commentLength = 0;  // of the archive's comment, which follows the end record
 };
 // The last end record in the archive's last 65557 bytes whose comment fits in the file,
 // with the central directory's place before it; false when there is none, or when the

@@ -174,11 +174,24 @@ void EndTestLine(std::string_view outcome, bool intact) {
     }
 }
 
+// The verdict of a test that decoded the entry, whose bytes have the CRC-32 `crc`.
+TestResult ResultOfTest(uint32_t crc) {
+    if (entryCounters.dataCutShort) {
+        return TestResult::dataCutShort;
+    }
+    if (static_cast<uint32_t>(outputWriter.outputCount) <
+        static_cast<uint32_t>(currentEntry.uncompressedSize)) {
+        return TestResult::shortOutput;
+    }
+    return crc == currentEntry.crc32 ? TestResult::intact : TestResult::crcMismatch;
+}
+
 // The test of one entry of a known method, its tables obtained and given back here.
 void TestWith(const MethodRow& method) {
     if (!method.allocTables()) {
         method.freeTables();
         SkipEntryData();
+        entryVerdict.result = TestResult::noMemory;
         EndTestLine("skipped: " + std::string(method.noMemoryLine), false);
         return;
     }
@@ -201,6 +214,8 @@ void TestWith(const MethodRow& method) {
     const CurrentEntry& entry = currentEntry;
     uint32_t crc = ~writer.runningCrc;
     entryVerdict.decoded = true;
+    entryVerdict.computedCrc = crc;
+    entryVerdict.result = ResultOfTest(crc);
     if (crc != entry.crc32) {
         EndTestLine("fails CRC check!   Stored CRC = " + std::string(HexText(entry.crc32).View()) +
                         "   Calculated CRC = " + std::string(HexText(crc).View()),
@@ -250,12 +265,14 @@ void TestSelectedEntry() {
     WriteConsole(" ...    ");
     if ((entry.flags & flagEncrypted) != 0) {
         SkipEntryData();
+        entryVerdict.result = TestResult::encrypted;
         EndTestLine("skipped: encrypted", false);
         return;
     }
     const MethodRow* method = FindMethod(entry.method);
     if (method == nullptr) {
         SkipEntryData();
+        entryVerdict.result = TestResult::unknownMethod;
         EndTestLine("skipped: unknown compression method " + std::to_string(entry.method), false);
         return;
     }
@@ -336,14 +353,14 @@ void ExtractEntry(const MethodRow& method) {
     int32_t unread = entryCounters.remainingCompressed;
     bool crcMatches = CheckCrc();
     bool complete = CheckEntryComplete();
-    entryVerdict = {true, crcMatches && complete, unread};
+    entryVerdict = {true, crcMatches && complete, unread, TestResult::intact, 0};
 }
 
 void EndStoppedEntry() {
     if (const MethodRow* method = FindMethod(currentEntry.method)) {
         method->freeTables();
     }
-    entryVerdict = {true, false, 0};
+    entryVerdict = {true, false, 0, TestResult::stoppedOnDamage, 0};
     extractorStatus.entryFailed = true;
     if (extractorSettings.mode == ExtractorMode::test) {
         FlushOutputBuffer();

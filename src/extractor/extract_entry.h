@@ -11,11 +11,27 @@
 // it behind the entry's data.
 void ProcessSelectedEntry();
 
+// What a tested entry came to, in the order a report of it weighs them: an entry that was not
+// decoded says why; one whose data were cut short or ended before its size says that before
+// what its CRC-32 then says.
+enum class TestResult : uint8_t {
+    intact,           // decoded whole, with its CRC-32
+    crcMismatch,      // decoded whole, with another CRC-32
+    dataCutShort,     // the archive ends inside its compressed data
+    shortOutput,      // its data end before its size
+    unknownMethod,    // not decoded: a method unzek does not have
+    encrypted,        // not decoded
+    stoppedOnDamage,  // its decoder stopped on its data, with extractorStatus.stopMessage
+    noMemory,         // not decoded: its method's tables could not be had
+};
+
 // What the last selected entry came to.
 struct EntryVerdict {
     bool decoded = false;  // its compressed data went through its method
     bool intact = false;   // and gave the whole entry, with its CRC-32
     int32_t unread = 0;    // of its compressed bytes, those the method did not take
+    TestResult result = TestResult::intact;  // of a test
+    uint32_t computedCrc = 0;                // of a test that decoded it whole
 };
 extern EntryVerdict entryVerdict;
 // After a decoder stopped on the current entry's corrupt data, in a salvage: its tables are

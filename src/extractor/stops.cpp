@@ -31,6 +31,13 @@ void CarryOnInASalvage() {
                     " times; the run ends at this entry");
 }
 
+[[noreturn]] void EndAfterStop() {
+    if (extractorStatus.beforeStopEnds != nullptr) {
+        extractorStatus.beforeStopEnds();
+    }
+    ExitProgram(128);
+}
+
 }  // namespace
 
 void FatalError(const Text255& message) {
@@ -40,12 +47,13 @@ void FatalError(const Text255& message) {
     WriteConsole("\r\n");
     CarryOnInASalvage();
     WriteConsole("Returning to DOS\r\n\r\n");
-    ExitProgram(128);
+    EndAfterStop();
 }
 
-void StopOnCorruptData() {
+void StopOnCorruptData(const Text255& message) {
+    extractorStatus.stopMessage = message;
     CarryOnInASalvage();
-    ExitProgram(128);
+    EndAfterStop();
 }
 
 bool ReportFileResult(uint16_t result) {

@@ -17,6 +17,9 @@ struct ExtractorStatus {
     void (*carryOnAfterStop)() = nullptr;
     bool stopEndsEntry = false;  // an entry's compressed data are being decoded
     uint16_t stopsCarried = 0;   // each one leaves the stopped decoder's frames on the stack
+    // In a worker of a scan, what it does at a stop that ends the program, before the end: it
+    // tells its maker the stop's message, which only this process knows. Set by the worker.
+    void (*beforeStopEnds)() = nullptr;
 };
 extern ExtractorStatus extractorStatus;
 
@@ -29,7 +32,8 @@ constexpr uint16_t carriedStopLimit = 500;
 // message and its line end are followed by the carry-on instead.
 [[noreturn]] void FatalError(const Text255& message);
 // The end of the run, exit code 128, after a decoder's stop on corrupt data whose lines it
-// printed itself; in a salvage, while stopEndsEntry holds, the carry-on instead.
-[[noreturn]] void StopOnCorruptData();
+// printed itself, `message` among them (it becomes stopMessage); in a salvage, while
+// stopEndsEntry holds, the carry-on instead.
+[[noreturn]] void StopOnCorruptData(const Text255& message);
 // True for 0; otherwise prints the code's line and returns false.
 bool ReportFileResult(uint16_t result);

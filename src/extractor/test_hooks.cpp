@@ -6,12 +6,14 @@
 #include "extractor/archive_salvage.h"
 #include "extractor/decode/bit_stream.h"
 #include "extractor/decode/entry_io.h"
+#include "extractor/decode/imploded_readings.h"
 #include "extractor/decode/unimplode.h"
 #include "extractor/decode/unreduce.h"
 #include "extractor/decode/unshrink.h"
 #include "extractor/decode/window.h"
 #include "extractor/extract_entry.h"
 #include "extractor/extractor_settings.h"
+#include "extractor/scan/scan_settings.h"
 #include "extractor/stops.h"
 
 void ResetExtractorState() {
@@ -35,6 +37,10 @@ void ResetExtractorState() {
     window = {};
     decoderPaths = {};
     progressWatch = {};
+    outputCopy = {};
+    implodedReading = {};
+    scanSettings = {};
+    scanFaults = {};
 }
 
 void UseFastPaths(bool fast) {
@@ -43,4 +49,8 @@ void UseFastPaths(bool fast) {
 
 void WatchProgress(std::vector<std::pair<int32_t, int32_t>>* points) {
     progressWatch.points = points;
+}
+
+void CrashScanWorkerAt(const std::string& entryName) {
+    scanFaults.crashAtEntry = entryName;
 }

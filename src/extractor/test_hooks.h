@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,3 +14,6 @@ void ResetExtractorState();
 void UseFastPaths(bool fast);
 // Each percentage shown from now on is noted in `points` (nullptr: none is).
 void WatchProgress(std::vector<std::pair<int32_t, int32_t>>* points);
+// A scan's worker that is about to decode an entry named `entryName` from now on ends as a
+// crash ends it (by SIGABRT), so that a test sees how the scan reports it; empty: none does.
+void CrashScanWorkerAt(const std::string& entryName);

@@ -8,6 +8,8 @@
 #include "extractor/archive_walk.h"
 #include "extractor/decode/entry_io.h"
 #include "extractor/extractor_settings.h"
+#include "extractor/scan/scan_driver.h"
+#include "extractor/scan/scan_settings.h"
 #include "extractor/stops.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
@@ -31,6 +33,39 @@ bool IsRoot(std::string_view text) {
     return text == "\\" || (text.size() == 3 && text[1] == ':' && text[2] == '\\');
 }
 
+// The number of --jobs: 1 to maxScanJobs; anything else ends the program with exit code 10.
+uint16_t JobCount(const std::string& number) {
+    constexpr uint16_t maxScanJobs = 1024;
+    int value = number.empty() || number.size() > 4 ? -1 : 0;
+    for (char c : number) {
+        value = c >= '0' && c <= '9' && value >= 0 ? value * 10 + (c - '0') : -1;
+    }
+    if (value < 1 || value > maxScanJobs) {
+        WriteDiagnostic("unzek: --jobs takes a number from 1 to " + std::to_string(maxScanJobs) +
+                        ", not \"" + number + "\"");
+        ExitProgram(10);
+    }
+    return static_cast<uint16_t>(value);
+}
+
+// The paths of a scan: every word from `first` on, as the host gave it.
+void TakeScanPaths(uint16_t first) {
+    const ExtractorSettings& settings = extractorSettings;
+    if (settings.mode != ExtractorMode::extract || settings.makeFolders) {
+        WriteDiagnostic(
+            "unzek: --scan checks every entry itself: it takes no --list, --test "
+            "or --dirs");
+        ExitProgram(10);
+    }
+    for (uint16_t n = first; n <= ParamCount(); ++n) {
+        scanSettings.paths.push_back(TypedParamStr(n));
+    }
+    if (scanSettings.paths.empty()) {
+        WriteDiagnostic("unzek: --scan needs the archives or folders to scan");
+        ExitProgram(10);
+    }
+}
+
 void WriteBanner() {
     WriteConsole("\r\nUNZEK  extracts ZIP archives: stored, shrunk, reduced, imploded\r\n");
     WriteConsole("Version " ZEK_VERSION " of 2026-12-22\r\n\r\n");
@@ -41,6 +76,10 @@ void WriteBanner() {
 int RunUnzek(int argc, const char* const* argv) {
     StartDosMachine(argc, argv);
     uint16_t archiveWord = ParseOptions();
+    if (scanSettings.scan) {
+        AllocateIoBuffers();
+        RunScan();
+    }
     // What the options add prints no banner: a listing or a test report stands alone.
     if (extractorSettings.mode == ExtractorMode::extract) {
         WriteBanner();
@@ -86,6 +125,13 @@ uint16_t ParseOptions() {
                 ExitProgram(10);
             }
             settings.charset = HostParamStr(++word);
+        } else if (option == "--scan") {
+            scanSettings.scan = true;
+        } else if (option == "--json") {
+            scanSettings.json = true;
+        } else if (option == "--jobs" || option.starts_with("--jobs=")) {
+            std::string number = option == "--jobs" ? ParamStr(++word) : option.substr(7);
+            scanSettings.jobs = JobCount(number);
         } else {
             WriteDiagnostic("unzek: unknown option " + option + "; unzek --help lists them");
             ExitProgram(10);
@@ -108,12 +154,31 @@ uint16_t ParseOptions() {
         WriteConsole("                 the code page of the names and the comment: 437\r\n");
         WriteConsole("                 (the default), 850, 852, 866, ... or raw for the\r\n");
         WriteConsole("                 bytes as they are\r\n");
+        WriteConsole("      --scan     check every entry of the archives and folders named\r\n");
+        WriteConsole("                 after the options (and of archives in entries),\r\n");
+        WriteConsole("                 salvaging, writing nothing: a line for each archive\r\n");
+        WriteConsole("                 and a summary on standard error\r\n");
+        WriteConsole("      --json     with --scan: JSON Lines, a record for each entry and\r\n");
+        WriteConsole("                 archive, then a summary (schema in man unzek)\r\n");
+        WriteConsole("      --jobs N   with --scan: N archives at once (default: one for\r\n");
+        WriteConsole("                 each processor)\r\n");
         WriteConsole("  -h, --help     this text\r\n");
         WriteConsole("      --version  the version, one line\r\n");
         WriteConsole("With --list, --test or --dirs and no filespec, every entry is taken.\r\n");
+        WriteConsole("Scan:  unzek --scan [--json] [--jobs N] PATH...\r\n");
         ExitProgram(0);
     }
-    TakeCodePage("unzek", settings.charset, word);
+    if (scanSettings.scan) {
+        // The paths of a scan are host paths, opened as typed: the code page spells only the
+        // names inside the archives.
+        TakeCodePage("unzek", settings.charset, static_cast<uint16_t>(count + 1));
+        TakeScanPaths(word);
+    } else if (scanSettings.json || scanSettings.jobs != 0) {
+        WriteDiagnostic("unzek: --json and --jobs go with --scan");
+        ExitProgram(10);
+    } else {
+        TakeCodePage("unzek", settings.charset, word);
+    }
     return word;
 }
 

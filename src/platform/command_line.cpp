@@ -10,6 +10,7 @@ namespace {
 struct CommandLine {
     std::string programName;  // the last component of argv[0], for lines on standard error
     std::vector<std::string> words;
+    std::vector<std::string> typedWords;  // the same words with their "/" as typed
 };
 CommandLine commandLine;
 
@@ -32,6 +33,7 @@ void SetCommandLine(int argc, const char* const* argv) {
         }
         if (!word.empty()) {
             commandLine.words.push_back(word);
+            commandLine.typedWords.emplace_back(argv[i]);
         }
     }
 }
@@ -45,6 +47,13 @@ std::string HostParamStr(uint16_t n) {
         return {};
     }
     return commandLine.words[n - 1u];
+}
+
+std::string TypedParamStr(uint16_t n) {
+    if (n < 1 || n > commandLine.typedWords.size()) {
+        return {};
+    }
+    return commandLine.typedWords[n - 1u];
 }
 
 std::string ParamStr(uint16_t n) {

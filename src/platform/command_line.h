@@ -19,6 +19,8 @@ bool ParamFitsCodePage(uint16_t n);
 // Word n as the host gave it, each "/" a "\" as in ParamStr: for lines on standard error
 // about the word itself.
 std::string HostParamStr(uint16_t n);
+// Word n exactly as the host gave it, its "/" kept: a host path to be used as typed.
+std::string TypedParamStr(uint16_t n);
 // The name the program was started by (the last component of argv[0]); empty before
 // SetCommandLine.
 std::string_view ProgramName();

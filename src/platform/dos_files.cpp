@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,6 +284,10 @@ uint16_t OpenFile(std::string_view path, uint8_t /*mode*/, FileHandle& handle) {
     if (uint16_t result = ResolvePath(path, hostPath); result != 0) {
         return result;
     }
+    return OpenHostFile(hostPath, handle);
+}
+
+uint16_t OpenHostFile(const std::string& hostPath, FileHandle& handle) {
     int descriptor = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         return OpenError(errno, hostPath);
@@ -304,6 +309,21 @@ uint16_t OpenFile(std::string_view path, uint8_t /*mode*/, FileHandle& handle) {
         NoteFailure("it is open in this program");
         close(descriptor);
         return dosSharingViolation;
+    }
+    handle = Register(descriptor, info);
+    return 0;
+}
+
+uint16_t CreateMemoryFile(FileHandle& handle) {
+    int descriptor = memfd_create("unzek-entry", MFD_CLOEXEC);
+    struct stat info {};
+    if (descriptor < 0 || fstat(descriptor, &info) != 0) {
+        int error = errno;
+        NoteHostFailure(error);
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
+        return HostErrorToDos(error, true);
     }
     handle = Register(descriptor, info);
     return 0;
@@ -509,7 +529,9 @@ uint16_t ReadFile(FileHandle handle, uint8_t* destination, uint16_t count, uint1
         diskFaults.readsBeforeFailure -= got;
     }
     if (got < 0) {
-        return HostErrorToDos(errno, false);
+        int error = errno;
+        NoteHostFailure(error);
+        return HostErrorToDos(error, false);
     }
     bytesRead = static_cast<uint16_t>(got);
     slot->position += got;

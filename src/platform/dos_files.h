@@ -13,6 +13,12 @@ constexpr uint8_t openReadDenyNone = 0x40;  // the only open mode the programs u
 
 // Paths are DOS text: an optional drive C:, "\" or "/" between components, cut at a NUL.
 uint16_t OpenFile(std::string_view path, uint8_t mode, FileHandle& handle);
+// The same for a host path exactly as given, resolved by the host alone (no drive, no case
+// ignored, no alias, a backslash an ordinary character): for a file a host folder walk found.
+uint16_t OpenHostFile(const std::string& hostPath, FileHandle& handle);
+// A new, empty file in memory, named nowhere, open for reading and writing, that lasts as long
+// as a handle on it (a forked process's too): for bytes to be read back as a file of their own.
+uint16_t CreateMemoryFile(FileHandle& handle);
 // A new, empty file under path. Whatever stands under that name (found as the directory
 // search would find it) is removed first, never opened: a file, a symbolic link (dangling or
 // not), a hard link, a FIFO or a device; a regular file's permissions go to the new one.

@@ -140,9 +140,18 @@ TEST(UnzekOptions, HelpListsTheOptionsAndVersionIsOneLine) {
         "                 the code page of the names and the comment: 437\r\n"
         "                 (the default), 850, 852, 866, ... or raw for the\r\n"
         "                 bytes as they are\r\n"
+        "      --scan     check every entry of the archives and folders named\r\n"
+        "                 after the options (and of archives in entries),\r\n"
+        "                 salvaging, writing nothing: a line for each archive\r\n"
+        "                 and a summary on standard error\r\n"
+        "      --json     with --scan: JSON Lines, a record for each entry and\r\n"
+        "                 archive, then a summary (schema in man unzek)\r\n"
+        "      --jobs N   with --scan: N archives at once (default: one for\r\n"
+        "                 each processor)\r\n"
         "  -h, --help     this text\r\n"
         "      --version  the version, one line\r\n"
-        "With --list, --test or --dirs and no filespec, every entry is taken.\r\n";
+        "With --list, --test or --dirs and no filespec, every entry is taken.\r\n"
+        "Scan:  unzek --scan [--json] [--jobs N] PATH...\r\n";
     RunCases({
         {"--help", {}, {"--help"}, unzekBanner + unzekUsage + options, "", 0, {}, {}},
         {"-h", {}, {"-h"}, unzekBanner + unzekUsage + options, "", 0, {}, {}},
@@ -152,6 +161,62 @@ TEST(UnzekOptions, HelpListsTheOptionsAndVersionIsOneLine) {
          {"-x", "ARC"},
          "",
          "unzek: unknown option -x; unzek --help lists them\n",
+         10,
+         {},
+         {}},
+        {"--json without --scan",
+         {},
+         {"--json", "ARC"},
+         "",
+         "unzek: --json and --jobs go with --scan\n",
+         10,
+         {},
+         {}},
+        {"--jobs without --scan",
+         {},
+         {"--jobs", "2", "ARC"},
+         "",
+         "unzek: --json and --jobs go with --scan\n",
+         10,
+         {},
+         {}},
+        {"--jobs 0",
+         {},
+         {"--scan", "--jobs", "0", "."},
+         "",
+         "unzek: --jobs takes a number from 1 to 1024, not \"0\"\n",
+         10,
+         {},
+         {}},
+        {"--jobs=many",
+         {},
+         {"--scan", "--jobs=many", "."},
+         "",
+         "unzek: --jobs takes a number from 1 to 1024, not \"many\"\n",
+         10,
+         {},
+         {}},
+        {"--jobs without its number",
+         {},
+         {"--scan", "--jobs"},
+         "",
+         "unzek: --jobs takes a number from 1 to 1024, not \"\"\n",
+         10,
+         {},
+         {}},
+        {"--scan with nothing to scan",
+         {},
+         {"--scan", "--json"},
+         "",
+         "unzek: --scan needs the archives or folders to scan\n",
+         10,
+         {},
+         {}},
+        {"--scan with --test",
+         {},
+         {"--test", "--scan", "."},
+         "",
+         "unzek: --scan checks every entry itself: it takes no --list, --test or --dirs\n",
          10,
          {},
          {}},

@@ -168,15 +168,19 @@ namespace {
 const std::vector<std::vector<std::string>> declaredLayers[] = {
     {
         // DOS's result codes, the end of the program, the state the platform's files share,
-        // the built-in code page 437; then the code page
+        // the built-in code page 437, standard input, the host's folders walked and its
+        // processors counted; then the code page
         {"platform/dos_error", "platform/program_end", "platform/internal/machine_state",
-         "platform/internal/code_page_437", "platform/standard_input"},
+         "platform/internal/code_page_437", "platform/standard_input", "platform/folder_walk",
+         "platform/processors"},
         {"platform/code_page"},
         {"platform/diagnostics", "platform/dos_memory", "platform/internal/dos_date_time",
          "platform/internal/host_paths"},
         // what the host's paths and failures become in DOS's terms
         {"platform/command_line", "platform/dos_directory", "platform/internal/host_errors"},
-        {"platform/console", "platform/dos_files", "platform/dos_search"},
+        // and the worker processes of a scan, with their own way to standard output
+        {"platform/console", "platform/dos_files", "platform/dos_search", "platform/workers",
+         "platform/standard_output"},
         {"platform/keyboard"},
         // the start of the machine, the test hooks, and the two ends that a build links
         {"platform/dos_machine", "platform/test_hooks", "platform/exit_process",
@@ -189,8 +193,9 @@ const std::vector<std::vector<std::string>> declaredLayers[] = {
         {"shared/dos_result"},
     },
     {
-        {"extractor/extractor_settings"},
-        {"extractor/stops"},
+        {"extractor/extractor_settings", "extractor/scan/scan_settings",
+         "extractor/scan/scan_schema", "extractor/scan/scan_text"},
+        {"extractor/stops", "extractor/scan/scan_records", "extractor/scan/scan_messages"},
         {"extractor/archive_reader"},
         {"extractor/decode/entry_io"},  // the entry's input and output
         {"extractor/decode/bit_stream", "extractor/decode/window"},
@@ -202,7 +207,8 @@ const std::vector<std::vector<std::string>> declaredLayers[] = {
         {"extractor/extract_entry"},  // the entry
         {"extractor/archive_listing", "extractor/archive_start"},
         {"extractor/archive_salvage"},
-        {"extractor/archive_walk"},
+        {"extractor/archive_walk", "extractor/scan/scan_worker"},  // a walk; a scan's worker
+        {"extractor/scan/scan_driver"},
         {"extractor/unzek_driver"},
         {"extractor/main", "extractor/test_hooks"},
     },

@@ -12,6 +12,7 @@
 
 alignas(64) uint8_t outputArea[OutputAreaLayout::size];
 OutputWriter outputWriter;
+OutputCopy outputCopy;
 ProgressWatch progressWatch;
 EntryCounters entryCounters;
 
@@ -53,7 +54,44 @@ void DrainCompressedCount() {
     counters.remainingCompressed = 0;
 }
 
+namespace {
+
+// Gives up the copy, or makes a new one, with the file emptied.
+void EmptyCopy(bool dropped) {
+    OutputCopy& copy = outputCopy;
+    if (copy.size > 0 && (SeekFile(copy.file, 0) != 0 || TruncateFile(copy.file) != 0)) {
+        dropped = true;
+    }
+    copy.size = 0;
+    copy.dropped = dropped;
+    copy.passedLimit = false;
+}
+
+void CopyBlock(const uint8_t* bytes, uint32_t count) {
+    OutputCopy& copy = outputCopy;
+    if (copy.dropped) {
+        return;
+    }
+    bool begins = copy.size > 0 || (count >= copy.start.size() &&
+                                    std::memcmp(bytes, copy.start.data(), copy.start.size()) == 0);
+    bool fits = count <= copy.limit - copy.size;
+    uint16_t written = 0;
+    if (!begins || !fits ||
+        WriteFile(copy.file, bytes, static_cast<uint16_t>(count), written) != 0 ||
+        written != count) {
+        EmptyCopy(true);
+        copy.passedLimit = begins && !fits;
+        return;
+    }
+    copy.size += count;
+}
+
+}  // namespace
+
 void ResetOutput() {
+    if (outputCopy.file != 0) {
+        EmptyCopy(false);
+    }
     OutputWriter& writer = outputWriter;
     writer.pos = OutputAreaLayout::historyLimit;
     writer.blockStart = OutputAreaLayout::historyLimit;
@@ -86,6 +124,9 @@ void FoldCrcTo(uint32_t end) {
 void WriteBlock(uint32_t count) {
     OutputWriter& writer = outputWriter;
     FoldCrcTo(writer.blockStart + count);
+    if (outputCopy.file != 0) {
+        CopyBlock(outputArea + writer.blockStart, count);
+    }
     if (writer.discard) {
         writer.blockStart += count;
         return;

@@ -4,6 +4,7 @@
 // over them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -65,6 +66,22 @@ struct EntryCounters {
     std::string entryPath;      // outputPath followed by entryName
 };
 extern EntryCounters entryCounters;
+
+// A copy of the entry's output in a file of its own, for a scan that reads an archive stored
+// in an entry as an archive too: while `file` is set, each block written out (or checked and
+// dropped, in a test) is written to it as well, as long as the output begins with `start` and
+// stays within `limit` bytes; otherwise the copy is given up (`dropped`) and emptied. A failed
+// write gives it up too: the entry's own verdict never depends on the copy. ResetOutput empties
+// it for a new entry or reading.
+struct OutputCopy {
+    FileHandle file = 0;             // 0: no copy is made
+    std::array<uint8_t, 4> start{};  // what the output must begin with
+    uint32_t limit = 0;              // the most bytes copied
+    uint32_t size = 0;               // the bytes in the copy so far
+    bool dropped = false;
+    bool passedLimit = false;  // it was given up for its size alone
+};
+extern OutputCopy outputCopy;
 
 // Where a test or a fuzz harness watches the percentages: for each one shown, the count of
 // compressed bytes still to come and outputWriter.outputCount, which a decoder brings up to

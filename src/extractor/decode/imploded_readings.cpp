@@ -12,6 +12,8 @@
 #include "platform/dos_files.h"
 #include "platform/program_end.h"
 
+ImplodedReading implodedReading;
+
 namespace {
 
 // The entry decoded once more from its first compressed byte into an emptied output file; a
@@ -31,6 +33,7 @@ void DecodeAgain(int32_t dataStart, uint8_t minMatch, bool badCodeEndsReading) {
     }
     StartEntryData();
     RestartBitStream();
+    implodedReading.minMatch = minMatch;
     StartUnimplodeReading(minMatch, badCodeEndsReading);
     UnimplodeReading();
 }
@@ -46,6 +49,7 @@ void Unimplode() {
     const CurrentEntry& entry = currentEntry;
     uint8_t standardMinMatch = unimplodeTables.minMatch;
     uint8_t oldMinMatch = DictionaryMinMatch(entry.flags);
+    implodedReading.minMatch = standardMinMatch;
     if (oldMinMatch == standardMinMatch) {
         UnimplodeReading();
         return;

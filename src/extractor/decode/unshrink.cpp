@@ -48,10 +48,11 @@ static_assert(initialFreeList[0] == 257 && initialFreeList[7934] == 8191);
 
 [[noreturn]] void StackOverflow() {
     FlushOutputBuffer();
-    WriteConsole("\r\nStack Overflow (");
-    WriteConsole(NumberText(codeCount, 0).View());
-    WriteConsole(")!\r\n");
-    StopOnCorruptData();
+    Text255 message = Text255("Stack Overflow (") + NumberText(codeCount, 0).View() + ")!";
+    WriteConsole("\r\n");
+    WriteConsole(message.View());
+    WriteConsole("\r\n");
+    StopOnCorruptData(message);
 }
 
 void WarnControlCode() {
