@@ -1,11 +1,12 @@
 // Arbitrary bytes imploded by zekpak's encoder into an archive file, and the data back
 // through unzek's Unimplode as the walk extracts a selected entry: the bytes and their CRC-32
 // must come back exactly, and neither side may stop the program. The first input byte picks
-// the variant (bit 0), the parse of the writing pass (bit 1), how many times the rest is
-// repeated (bits 2-3: 1, 3, 20 or 70, so that long inputs move the finder's buffer and
-// rebase its tables) and the size of the runs the counting pass is fed in (bits 4-7); the
-// writing pass is fed in blocks of 10240 bytes, as the archive writer reads a file. A lazy
-// writing pass must give exactly the size the counting pass counted.
+// the variant (bit 0), the parse of the writing pass (bit 1 the optimal one, with bit 4 after
+// a refining pass of its own, else bit 4 the lazy one, else the greedy one), how many times the
+// rest is repeated (bits 2-3: 1, 3, 20 or 70, so that long inputs move the finder's buffer, rebase
+// its tables and are counted in samples) and the size of the runs the counting pass is fed in (bits
+// 4-7); the writing pass is fed in blocks of 10240 bytes, as the archive writer reads a file. A
+// greedy writing pass of a file counted whole must give exactly the size the counting pass counted.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -31,13 +32,20 @@ void Feed(const std::string& bytes, size_t run) {
     }
 }
 
-// The imploded data of `input` in the archive `name`, and the size the counting pass
-// counted; the buffers and tables are given back.
+ImplodeParse ParseOf(uint8_t choice) {
+    if ((choice & 2) != 0) {
+        return ImplodeParse::optimal;
+    }
+    return (choice & 16) != 0 ? ImplodeParse::lazy : ImplodeParse::greedy;
+}
+
+// The imploded data of `input` in the archive `name`, the size the counting pass counted and
+// whether it counted the whole input; the buffers and tables are given back.
 std::string Implode(const char* name, const std::string& input, uint8_t choice,
-                    uint64_t& countedSize) {
+                    uint64_t& countedSize, bool& countedWhole) {
     ResetCreatorState();
     uint16_t flags = (choice & 1) != 0 ? 0x0006 : 0x0000;
-    ImplodeParse parse = (choice & 2) != 0 ? ImplodeParse::optimal : ImplodeParse::lazy;
+    ImplodeParse parse = ParseOf(choice);
     try {
         creatorSettings.archiveName = name;
         AllocCreatorBuffers();
@@ -47,7 +55,13 @@ std::string Implode(const char* name, const std::string& input, uint8_t choice,
         StartImplodeCounting();
         Feed(input, 1 + static_cast<size_t>(choice >> 4) * 613u);
         EndImplodeCounting();
-        countedSize = implodeEncoder.countedSize;
+        countedSize = implodeEncoder.estimatedSize;
+        countedWhole = implodeEncoder.countedWhole;
+        if (parse == ImplodeParse::optimal && (choice & 16) != 0) {
+            StartImplodeRefining();
+            Feed(input, creatorBufferSize);
+            EndImplodeRefining();
+        }
         StartImplodeWriting(parse);
         Feed(input, creatorBufferSize);
         EndImplodeWriting();
@@ -77,9 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         input += once;
     }
     uint64_t countedSize = 0;
-    std::string stream = Implode("IMPLODE.ZEK", input, choice, countedSize);
-    if ((choice & 2) == 0) {
-        FuzzCheck(stream.size() == countedSize, "the lazy parse writes the size it counted");
+    bool countedWhole = false;
+    std::string stream = Implode("IMPLODE.ZEK", input, choice, countedSize, countedWhole);
+    if (ParseOf(choice) == ImplodeParse::greedy && countedWhole) {
+        FuzzCheck(stream.size() == countedSize, "the greedy parse writes the size it counted");
     }
     uint32_t crc =
         Crc32UpdateBlock(reinterpret_cast<const uint8_t*>(input.data()), input.size(), 0xFFFFFFFFu);

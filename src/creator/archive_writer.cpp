@@ -10,6 +10,7 @@
 #include "creator/implode_encoder.h"
 #include "creator/stops.h"
 #include "creator/voravi.h"
+#include "creator/voravi_dictionary.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "shared/crc32.h"
@@ -19,6 +20,11 @@ SourceReader sourceReader;
 EntryWriter entryWriter;
 
 namespace {
+
+// Input bytes the compressor takes at a time while its data are only counted: fewer than
+// give a buffer of compressed bytes, 13 bits a byte at most and a few control codes.
+constexpr uint16_t shrinkCountedRun = 4096;
+static_assert(shrinkCountedRun * 13 / 8 + 16 < creatorBufferSize);
 
 int32_t ArchivePosition() {
     int32_t position = 0;
@@ -90,69 +96,213 @@ int32_t CopyStored(uint32_t& copiedCrc) {
     return copied;
 }
 
-// Whether imploding is the smallest form of the entry, by the data counted: below `others`,
-// the smaller of the shrunk data and the stored copy.
-bool ImplodedIsSmallest(int32_t others) {
-    const ImplodeEncoder& encoder = implodeEncoder;
-    return encoder.forced || encoder.countedSize < static_cast<uint64_t>(others);
-}
+// How a reading of the input for an entry's data went.
+enum class Reread : uint8_t {
+    same,     // the file gave the bytes it gave when it was fed
+    changed,  // other bytes, or another count of them
+    dropped,  // the data would have taken the archive past FileSizeLimit
+};
 
-// Imploded data from dataStart on, over the shrunk ones, from a new reading of the input;
-// dataEnd is where they end. False when the input no longer gives the bytes fed, or when the
-// data would take the archive past FileSizeLimit.
-bool WriteImplodedData(int32_t dataStart, ImplodeParse parse, int32_t& dataEnd) {
+// Reads the input again from its start, as far as it was fed, handing each run of bytes to
+// `take`, which says whether to go on; `same` when it gave the bytes fed (count and CRC-32)
+// before the end or the stop. A reading whose bytes only decide (`checked` false) takes no
+// CRC-32: the reading that writes the data checks them.
+template <typename Take>
+bool RereadInput(Take take, bool checked = true) {
     SourceReader& reader = sourceReader;
     const EntryWriter& writer = entryWriter;
-    SeekArchive(dataStart);
     CheckFileResult(SeekFile(reader.inputFile, 0));
     ReadInputBlock();
-    BeginCodeStream(dataStart);
-    StartImplodeWriting(parse);
     uint32_t crc = 0xFFFFFFFFu;
     int32_t fed = 0;
     while (!reader.sourceEof && fed < writer.bytesFed) {
         uint16_t count =
             static_cast<uint16_t>(std::min<int32_t>(reader.sourceCount, writer.bytesFed - fed));
-        crc = Crc32UpdateBlock(archiveOutput.sourceBuffer, count, crc);
-        ImplodeBytes(archiveOutput.sourceBuffer, count);
+        if (checked) {
+            crc = Crc32UpdateBlock(archiveOutput.sourceBuffer, count, crc);
+        }
         fed += count;
+        if (!take(archiveOutput.sourceBuffer, count)) {
+            return true;
+        }
         ReadInputBlock();
     }
+    return fed == writer.bytesFed && (!checked || ~crc == writer.entryCrc);
+}
+
+// Imploded data from dataStart on, from a new reading of the input; dataEnd is where they end.
+Reread WriteImplodedData(int32_t dataStart, ImplodeParse parse, int32_t& dataEnd) {
+    SeekArchive(dataStart);
+    BeginCodeStream(dataStart);
+    StartImplodeWriting(parse);
+    bool same = RereadInput([](const uint8_t* bytes, uint16_t count) {
+        ImplodeBytes(bytes, count);
+        return true;
+    });
     EndImplodeWriting();
     bool dropped = EndCodeStream();
     dataEnd = ArchivePosition();
-    return !dropped && fed == writer.bytesFed && ~crc == writer.entryCrc;
+    return !same ? Reread::changed : dropped ? Reread::dropped : Reread::same;
 }
 
-// The entry imploded: the optimal parse, or the lazy one where that is not shorter, which
-// gives exactly the data counted. True when the entry stands imploded, its header written and
-// the archive cut after the data; false when the data could not be written (what was written
-// after the header then waits for the stored copy).
-bool WriteImploded(const FileNode& node, int32_t dataStart) {
+// Shrunk data from dataStart on, from a new reading of the input; dataEnd is where they end.
+Reread WriteShrunkData(int32_t dataStart, int32_t& dataEnd) {
+    SeekArchive(dataStart);
+    BeginCodeStream(dataStart);
+    ResetDictionary();
+    voraviState.firstByte = true;
+    bool same = RereadInput([](const uint8_t* bytes, uint16_t count) {
+        VoraviBytes(bytes, count);
+        return true;
+    });
+    VoraviByte(-1);
+    bool dropped = EndCodeStream();
+    dataEnd = ArchivePosition();
+    return !same ? Reread::changed : dropped ? Reread::dropped : Reread::same;
+}
+
+// The entry's header as final, written over the provisional one, and the archive cut where the
+// data end.
+void FinishHeader(const FileNode& node, uint16_t method, uint16_t flags, int32_t dataStart,
+                  int32_t dataEnd) {
     EntryWriter& writer = entryWriter;
-    const ImplodeEncoder& encoder = implodeEncoder;
-    int32_t dataEnd = 0;
-    ImplodeParse parse = encoder.forced ? encoder.forcedParse : ImplodeParse::optimal;
-    bool written = WriteImplodedData(dataStart, parse, dataEnd);
-    if (written && !encoder.forced &&
-        static_cast<uint64_t>(dataEnd - dataStart) >= encoder.countedSize) {
-        written = WriteImplodedData(dataStart, ImplodeParse::lazy, dataEnd);
-    }
-    if (!written) {
-        return false;
-    }
     LocalFileHeader& header = writer.entryHeader;
-    header.method = methodImploded;
-    header.flags = ChosenImplodeFlags();
+    header.method = method;
+    header.flags = flags;
     header.compressedSize = static_cast<uint32_t>(dataEnd - dataStart);
     SeekArchive(writer.headerOffset);
     PutEntryHeader(node.FileName());
     SeekArchive(dataEnd);
     CheckFileResult(TruncateFile(archiveOutput.archiveFile));
-    return true;
+}
+
+// The stored copy after the header, at most bytesFed bytes; a copy that cannot fit below
+// FileSizeLimit ends the program as a full disk. Where the file changed since it was fed the
+// header describes what was copied.
+void FinishStored(const FileNode& node, int32_t dataStart) {
+    EntryWriter& writer = entryWriter;
+    LocalFileHeader& header = writer.entryHeader;
+    // Only the stored copy can still fit; when even it cannot, the disk is as good as full.
+    if (int64_t{dataStart} + writer.bytesFed > FileSizeLimit()) {
+        StopOnFileError(dosDiskFull);
+    }
+    header.method = methodStored;
+    header.flags = 0;
+    header.compressedSize = static_cast<uint32_t>(writer.bytesFed);
+    SeekArchive(writer.headerOffset);
+    PutEntryHeader(node.FileName());
+    uint32_t copiedCrc = 0;
+    int32_t copied = CopyStored(copiedCrc);
+    if (copied != writer.bytesFed || copiedCrc != writer.entryCrc) {
+        // The file changed since it was fed: the header describes what was copied.
+        header.crc32 = copiedCrc;
+        header.compressedSize = static_cast<uint32_t>(copied);
+        header.uncompressedSize = static_cast<uint32_t>(copied);
+        SeekArchive(writer.headerOffset);
+        PutEntryHeader(node.FileName());
+        SeekArchive(dataStart + copied);
+    }
+    // What lies beyond the copy, other data written before it, goes.
+    CheckFileResult(TruncateFile(archiveOutput.archiveFile));
+}
+
+// With --implode, the smallest of three forms. The file was only counted as it was fed. The
+// imploded data are written first, where the counting makes them likely to be smaller than
+// the file; then the shrunk data are counted without writing them, only as far as they could
+// still be smaller than the best so far, and written over it only where they are. Where
+// neither is smaller than the file, or the file changed since it was fed, the entry is the
+// stored copy.
+void FinishSmallestEntry(const FileNode& node, int32_t dataStart) {
+    EntryWriter& writer = entryWriter;
+    const ImplodeEncoder& encoder = implodeEncoder;
+    int32_t best = writer.bytesFed;  // the size of the best form so far: at first the copy
+    uint16_t method = methodStored;
+    int32_t dataEnd = dataStart;
+    if (encoder.forced || encoder.estimatedSize < static_cast<uint64_t>(best)) {
+        if (ImplodeRefines()) {
+            StartImplodeRefining();
+            bool same = RereadInput([](const uint8_t* bytes, uint16_t count) {
+                ImplodeBytes(bytes, count);
+                return true;
+            });
+            EndImplodeRefining();
+            if (!same) {
+                FinishStored(node, dataStart);
+                return;
+            }
+        }
+        ImplodeParse parse = encoder.forced ? encoder.forcedParse : encoder.chosenParse;
+        Reread reread = WriteImplodedData(dataStart, parse, dataEnd);
+        if (reread == Reread::changed) {
+            FinishStored(node, dataStart);
+            return;
+        }
+        if (reread == Reread::same && (encoder.forced || dataEnd - dataStart < best)) {
+            best = dataEnd - dataStart;
+            method = methodImploded;
+        }
+    }
+    if (!encoder.forced && CountShrunkInput(best) < best) {
+        Reread reread = WriteShrunkData(dataStart, dataEnd);
+        if (reread == Reread::changed) {
+            FinishStored(node, dataStart);
+            return;
+        }
+        // Smaller than what fits, shrunk data always fit.
+        if (reread == Reread::same) {
+            method = methodShrunk;
+        }
+    }
+    if (method == methodStored) {
+        FinishStored(node, dataStart);
+        return;
+    }
+    FinishHeader(node, method, method == methodImploded ? ChosenImplodeFlags() : 0, dataStart,
+                 dataEnd);
 }
 
 }  // namespace
+
+// The stream has no room below FileSizeLimit, so that every block of it is dropped, and the
+// count is of the blocks dropped and of what the compressor still holds.
+int32_t CountShrunkInput(int32_t ceiling) {
+    const ArchiveOutput& output = archiveOutput;
+    BeginCodeStream(FileSizeLimit());
+    ResetDictionary();
+    voraviState.firstByte = true;
+    int64_t dropped = 0;  // bytes of the blocks dropped
+    auto counted = [&]() { return dropped + output.archivePos - 1; };
+    bool whole = true;
+    RereadInput(
+        [&](const uint8_t* bytes, uint16_t count) {
+            // A run gives less than a buffer of compressed bytes, so that a buffer dropped in
+            // it shows as the position it leaves behind.
+            for (uint16_t at = 0; at < count; at = static_cast<uint16_t>(at + shrinkCountedRun)) {
+                uint16_t run =
+                    std::min<uint16_t>(shrinkCountedRun, static_cast<uint16_t>(count - at));
+                uint16_t before = output.archivePos;
+                VoraviBytes(bytes + at, run);
+                if (output.archivePos < before) {
+                    dropped += creatorBufferSize;
+                }
+                if (counted() >= ceiling) {
+                    whole = false;
+                    return false;
+                }
+            }
+            return true;
+        },
+        false);
+    int64_t size = counted();
+    const VoraviState& state = voraviState;
+    if (whole && !state.firstByte && state.prefixCode != -1) {
+        // The end writes the pending code and the last partial byte.
+        size += (state.bitCount + state.codeWidth + 7) / 8;
+    }
+    EndCodeStream();
+    archiveOutput.archivePos = 1;  // what the buffer holds was counted, never to be written
+    return whole ? static_cast<int32_t>(std::min<int64_t>(size, ceiling)) : ceiling;
+}
 
 bool OpenInputFile(std::string_view path) {
     return OpenFile(path, openReadDenyNone, sourceReader.inputFile) == 0;
@@ -228,18 +378,18 @@ void FeedInputFile() {
         const uint8_t* bytes = source + (reader.sourcePos - 1);
         size_t count = static_cast<size_t>(run);
         writer.entryCrc = Crc32UpdateBlock(bytes, count, writer.entryCrc);
-        // Shrunk data that can no longer be written are not worth computing.
-        if (!archiveOutput.streamDropped) {
-            VoraviBytes(bytes, count);
-        }
+        // Shrunk data that can no longer be written are not worth computing. With --implode
+        // the file is only counted here, and shrunk later where that can still pay.
         if (implode) {
             ImplodeBytes(bytes, count);
+        } else if (!archiveOutput.streamDropped) {
+            VoraviBytes(bytes, count);
         }
         reader.sourcePos = static_cast<uint16_t>(reader.sourcePos + run);
         writer.bytesFed = static_cast<int32_t>(writer.bytesFed + run);
     }
     writer.entryCrc = ~writer.entryCrc;
-    if (!archiveOutput.streamDropped) {
+    if (!implode && !archiveOutput.streamDropped) {
         VoraviByte(-1);
     }
     writer.shrinkDropped = EndCodeStream();
@@ -256,39 +406,19 @@ void FinishEntry(const FileNode& node) {
     int32_t compressedSize = endPos - dataStart;
     header.crc32 = writer.entryCrc;
     header.uncompressedSize = static_cast<uint32_t>(writer.bytesFed);
-    bool stored = writer.shrinkDropped || compressedSize >= writer.bytesFed;
-    if (creatorSettings.implode && ImplodedIsSmallest(stored ? writer.bytesFed : compressedSize)) {
-        if (WriteImploded(node, dataStart)) {
-            return;
-        }
-        // The shrunk data lie under what was written: the copy is what remains.
-        stored = true;
-    }
-    // Only the stored copy can still fit; when even it cannot, the disk is as good as full.
-    if (stored && int64_t{dataStart} + writer.bytesFed > FileSizeLimit()) {
-        StopOnFileError(dosDiskFull);
-    }
-    header.method = stored ? methodStored : methodShrunk;
-    header.compressedSize = static_cast<uint32_t>(stored ? writer.bytesFed : compressedSize);
-    SeekArchive(writer.headerOffset);
-    PutEntryHeader(node.FileName());
-    if (!stored) {
-        SeekArchive(ArchiveSize());
+    if (creatorSettings.implode) {
+        FinishSmallestEntry(node, dataStart);
         return;
     }
-    uint32_t copiedCrc = 0;
-    int32_t copied = CopyStored(copiedCrc);
-    if (copied != writer.bytesFed || copiedCrc != writer.entryCrc) {
-        // The file changed since it was fed: the header describes what was copied.
-        header.crc32 = copiedCrc;
-        header.compressedSize = static_cast<uint32_t>(copied);
-        header.uncompressedSize = static_cast<uint32_t>(copied);
-        SeekArchive(writer.headerOffset);
-        PutEntryHeader(node.FileName());
-        SeekArchive(dataStart + copied);
+    if (writer.shrinkDropped || compressedSize >= writer.bytesFed) {
+        FinishStored(node, dataStart);
+        return;
     }
-    // The shrunk data were at least as long as the copy: what lies beyond it goes.
-    CheckFileResult(TruncateFile(archiveOutput.archiveFile));
+    header.method = methodShrunk;
+    header.compressedSize = static_cast<uint32_t>(compressedSize);
+    SeekArchive(writer.headerOffset);
+    PutEntryHeader(node.FileName());
+    SeekArchive(ArchiveSize());
 }
 
 uint8_t CompressionFigureOf(int32_t uncompressedSize, int32_t compressedSize) {

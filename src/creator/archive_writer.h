@@ -1,7 +1,8 @@
 // The entries of the archive: a provisional local header, the shrunk data fed through the
 // CRC-32 and the compressor, the final header or the stored copy with the archive cut
-// behind it; at the end the central directory built from the local headers read back, and
-// the end record. Sizes and offsets are signed 32-bit and describe the bytes written.
+// behind it; with --implode the file is counted as it is fed and its smallest form written
+// after. At the end the central directory built from the local headers read back, and the
+// end record. Sizes and offsets are signed 32-bit and describe the bytes written.
 #pragma once
 
 #include <cstdint>
@@ -42,12 +43,22 @@ void WriteLocalHeader(const FileNode& node);  // at the archive's position, flus
 // columns 28 to 31; then the end marker, so that every compressed byte is in the archive.
 // Should the shrunk data take the archive past FileSizeLimit, the compressor gets no more
 // bytes and shrinkDropped is set; the CRC-32, the count and the figures go on to the end.
+// With --implode the bytes go through the implode encoder's counting pass instead of the
+// compressor, and nothing is written after the header.
 void FeedInputFile();
 // The final header: shrunk, or stored when shrinking did not make it smaller or would have
 // passed the limit, with the archive then cut right after the copy. A stored copy that cannot
 // fit below FileSizeLimit ends the program as a full disk. The archive's position is its end
-// afterwards.
+// afterwards. With --implode the entry is the smallest of the imploded data, the shrunk data
+// and the stored copy, each made from a new reading of the input: imploded where the count
+// makes that likely to pay, then shrunk only where the shrunk data, counted first, are
+// smaller still; a file that changed since it was fed is stored as it now is.
 void FinishEntry(const FileNode& node);
+// The size of the open input's shrunk data, the input read again from its start as far as it
+// was fed: counted without writing any byte, and no more than `ceiling`, which it gives as
+// soon as the data reach it. The archive buffer is empty before and after. The bytes read are
+// not checked against those fed: only the reading that writes the shrunk data must be.
+int32_t CountShrunkInput(int32_t ceiling);
 // 100 x (uncompressed - compressed) / uncompressed, halves away from zero; 0 for an empty
 // entry.
 uint8_t CompressionFigureOf(int32_t uncompressedSize, int32_t compressedSize);

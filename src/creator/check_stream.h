@@ -45,6 +45,20 @@ struct CheckedBits {
         count -= n;
         return value;
     }
+    // The next n (1..32) bits as Read would give them, without reading them; `held` says how
+    // many of them the data still hold, fewer than n where they end first (the bits past
+    // those are no data). Skip then reads up to `held` of them.
+    uint32_t Peek(uint32_t n, uint32_t& held) {
+        if (count < n) {
+            Refill(n);
+        }
+        held = count < n ? count : n;
+        return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1));
+    }
+    void Skip(uint32_t n) {
+        bits >>= n;
+        count -= n;
+    }
     // Whether every byte of the data is taken and fewer than 8 bits of the last are unread:
     // where data that zekpak writes end, their last byte filled up with 0 bits.
     bool Taken() const { return next == blockEnd && rest == 0 && count < 8; }

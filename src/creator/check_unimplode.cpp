@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 CheckUnimplodeTables checkUnimplodeTables;
 
@@ -44,6 +45,23 @@ bool InsertCode(CheckTree& tree, uint16_t code, uint8_t bitLength, uint16_t symb
         node = static_cast<size_t>(link);
     }
     return false;
+}
+
+// The entries of `fast` below `node`, which the bits of `path` (depth of them) lead to.
+void FillFast(CheckTree& tree, size_t node, uint32_t path, uint32_t depth) {
+    for (uint32_t bit = 0; bit < 2; ++bit) {
+        int32_t link = tree.links[2 * node + bit];
+        uint32_t next = path | bit << depth;
+        if (link < emptyLink) {
+            uint16_t entry =
+                static_cast<uint16_t>((-2 - link) << 5 | static_cast<int32_t>(depth + 1));
+            for (uint32_t rest = 0; rest < 1u << (checkFastBits - depth - 1); ++rest) {
+                tree.fast[next | rest << (depth + 1)] = entry;
+            }
+        } else if (link > emptyLink && depth + 1 < checkFastBits) {
+            FillFast(tree, static_cast<size_t>(link), next, depth + 1);
+        }
+    }
 }
 
 // A description: a byte n, then n + 1 bytes of (symbols - 1) << 4 | (bit length - 1), the
@@ -101,11 +119,19 @@ bool ReadTree(CheckedBits& bits, CheckTree& tree, uint16_t symbolCount, std::str
             return false;
         }
     }
+    tree.fast.assign(size_t{1} << checkFastBits, 0);
+    FillFast(tree, 0, 0, 0);
     return true;
 }
 
 // The next symbol, -1 at the end of the data, -2 for bits that lead to no symbol.
 int32_t DecodeSymbol(CheckedBits& bits, const CheckTree& tree) {
+    uint32_t held = 0;
+    uint16_t entry = tree.fast[bits.Peek(checkFastBits, held)];
+    if (entry != 0 && (entry & 31u) <= held) {
+        bits.Skip(entry & 31u);
+        return entry >> 5;
+    }
     const int32_t* const links = tree.links.data();
     size_t node = 0;
     for (;;) {
@@ -143,40 +169,90 @@ bool CheckImplodedData(CheckedBits& bits, uint16_t flags, uint32_t size, std::st
     uint8_t* const ring = output.ring.data();
     uint64_t count = output.count;
     while (count < size) {
-        int32_t flag = bits.Read(1);
-        if (flag < 0) {
-            return Failed(why, -1);
+        // Most elements at once: where 32 bits are held and each code of the element is one
+        // of the short ones, its fields come straight from the bits peeked (at most 1 + 7 +
+        // 10 + 10 of them). Any other element is read field by field.
+        uint32_t held = 0;
+        uint32_t peek = bits.Peek(32, held);
+        int32_t low = -1;
+        int32_t high = -1;
+        int32_t length = -1;
+        bool read = false;
+        if (held == 32) {
+            if ((peek & 1u) != 0) {
+                uint32_t entry = variant.literalTree
+                                     ? tables.literals.fast[(peek >> 1) & checkFastMask]
+                                     : ((peek >> 1) & 255u) << 5 | 8u;
+                if (entry != 0) {
+                    bits.Skip(1 + (entry & 31u));
+                    ring[count++ & checkedRingMask] = static_cast<uint8_t>(entry >> 5);
+                    EndCheckedElement(count);
+                    continue;
+                }
+            } else {
+                uint32_t at = 1 + variant.lowBits;
+                uint32_t distanceEntry = tables.distances.fast[(peek >> at) & checkFastMask];
+                at += distanceEntry & 31u;
+                uint32_t lengthEntry = tables.lengths.fast[(peek >> at) & checkFastMask];
+                if (distanceEntry != 0 && lengthEntry != 0) {
+                    bits.Skip(at + (lengthEntry & 31u));
+                    low = static_cast<int32_t>((peek >> 1) & ((1u << variant.lowBits) - 1u));
+                    high = static_cast<int32_t>(distanceEntry >> 5);
+                    length = static_cast<int32_t>(lengthEntry >> 5);
+                    read = true;
+                }
+            }
         }
-        if (flag == 1) {
-            int32_t literal =
-                variant.literalTree ? DecodeSymbol(bits, tables.literals) : bits.Read(8);
-            if (literal < 0) {
-                return Failed(why, literal);
+        if (!read) {
+            int32_t flag = bits.Read(1);
+            if (flag < 0) {
+                return Failed(why, -1);
             }
-            ring[count++ & checkedRingMask] = static_cast<uint8_t>(literal);
+            if (flag == 1) {
+                int32_t literal =
+                    variant.literalTree ? DecodeSymbol(bits, tables.literals) : bits.Read(8);
+                if (literal < 0) {
+                    return Failed(why, literal);
+                }
+                ring[count++ & checkedRingMask] = static_cast<uint8_t>(literal);
+                EndCheckedElement(count);
+                continue;
+            }
+            low = bits.Read(variant.lowBits);
+            high = low < 0 ? -1 : DecodeSymbol(bits, tables.distances);
+            length = high < 0 ? high : DecodeSymbol(bits, tables.lengths);
+        }
+        if (length == 63) {
+            int32_t extra = bits.Read(8);
+            length = extra < 0 ? -1 : length + extra;
+        }
+        if (length < 0) {
+            return Failed(why, length);
+        }
+        uint32_t distance =
+            ((static_cast<uint32_t>(high) << variant.lowBits) | static_cast<uint32_t>(low)) + 1;
+        uint32_t copied = static_cast<uint32_t>(length) + variant.minMatch;
+        if (count + copied > size) {
+            why = "a copy goes past the file's " + std::to_string(size) + " bytes";
+            return false;
+        }
+        if (distance > count) {
+            why = "a copy reaches back before the first byte";
+            return false;
+        }
+        uint32_t to = static_cast<uint32_t>(count & checkedRingMask);
+        uint32_t from = static_cast<uint32_t>((count - distance) & checkedRingMask);
+        if (distance >= 8 && to + copied + 8 <= checkedRingSize &&
+            from + copied + 8 <= checkedRingSize) {
+            // Eight at a time, each eight made before they are read: the up to 7 bytes
+            // past the copy are written over again before the CRC-32 takes them.
+            for (uint32_t i = 0; i < copied; i += 8) {
+                std::memcpy(ring + to + i, ring + from + i, 8);
+            }
+            count += copied;
         } else {
-            int32_t low = bits.Read(variant.lowBits);
-            int32_t high = low < 0 ? -1 : DecodeSymbol(bits, tables.distances);
-            int32_t length = high < 0 ? high : DecodeSymbol(bits, tables.lengths);
-            if (length == 63) {
-                int32_t extra = bits.Read(8);
-                length = extra < 0 ? -1 : length + extra;
-            }
-            if (length < 0) {
-                return Failed(why, length);
-            }
-            uint32_t distance =
-                ((static_cast<uint32_t>(high) << variant.lowBits) | static_cast<uint32_t>(low)) + 1;
-            uint32_t copied = static_cast<uint32_t>(length) + variant.minMatch;
-            if (count + copied > size) {
-                why = "a copy goes past the file's " + std::to_string(size) + " bytes";
-                return false;
-            }
-            if (distance > count) {
-                why = "a copy reaches back before the first byte";
-                return false;
-            }
-            // The copy may overlap the bytes it makes: byte by byte, each from distance back.
+            // The copy may overlap the bytes it makes, or wrap round the ring: byte by
+            // byte, each from distance back.
             for (uint32_t i = 0; i < copied; ++i, ++count) {
                 ring[count & checkedRingMask] = ring[(count - distance) & checkedRingMask];
             }

@@ -13,7 +13,13 @@
 // with two links, a link being -1 (empty), an internal node (0 up), or a symbol s as -2 - s.
 struct CheckTree {
     std::vector<int32_t> links;  // node n's links at 2n (bit 0) and 2n + 1 (bit 1)
+    // The symbols of the codes of at most checkFastBits bits, by the next checkFastBits bits
+    // of the data (the first in bit 0): symbol << 5 | bit length, 0 where the bits begin no
+    // such code. The links decide the rest.
+    std::vector<uint16_t> fast;
 };
+constexpr uint32_t checkFastBits = 10;
+constexpr uint32_t checkFastMask = (1u << checkFastBits) - 1u;
 
 struct CheckUnimplodeTables {
     CheckTree literals;  // only with three trees

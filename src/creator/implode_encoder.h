@@ -1,10 +1,11 @@
-// Imploding one file, method 6, in passes over its bytes. The first pass parses the file
-// lazily for both variants at once and counts their symbols, which gives each variant its
-// trees and the exact size of its lazily parsed data; the smaller variant is chosen. A writing
-// pass then sends the chosen variant's tree descriptions and the file parsed again, either
-// lazily (exactly the data counted) or optimally by the costs of the trees written (almost
-// always fewer bytes, but not by construction). The caller reads the file and hands its
-// bytes to each pass.
+// Imploding one file, method 6, in passes over its bytes. The counting pass parses samples of
+// the file greedily for the 8K window, cheaply, and counts the symbols of both variants, the
+// small window taking the same copies where they reach: that gives each variant its trees and
+// an estimate of its size, and the smaller variant is chosen, with the parse that will write
+// it. A writing pass then sends the chosen variant's tree descriptions and the whole file
+// parsed again: lazily where the samples' copies are long, where the optimal parse would gain
+// little for its time, and optimally where they are short. The caller reads the file and hands
+// its bytes to each pass, and knows the size written only once it is written.
 #pragma once
 
 #include <cstddef>
@@ -13,20 +14,25 @@
 #include "creator/implode_output.h"
 #include "creator/implode_parsers.h"
 
-enum class ImplodeParse : uint8_t { lazy, optimal };
+enum class ImplodeParse : uint8_t { greedy, lazy, optimal };
 
-// The tables are those of the match finder (144 KiB in five blocks) and of the optimal parse
-// (32 KiB in two): 11271 paragraphs of the arena, held for the whole run. The rest is a few
+// The tables are those of the match finder (176 KiB in six blocks) and of the optimal parse
+// (32 KiB in two): 13320 paragraphs of the arena, held for the whole run. The rest is a few
 // KiB of counts, trees and costs in this record. None of it grows with the file.
 struct ImplodeEncoder {
-    std::array<LazyParser, 2> lazy{};  // per variant, both in the counting pass
-    OptimalParser optimal;             // for the chosen variant, in a writing pass
-    bool writing = false;              // in a writing pass: only `parse` of `variant` runs
-    ImplodeParse parse = ImplodeParse::lazy;
-    int32_t nextPosition = 0;  // the next position the finder and the parses take
-    uint8_t variant = 1;       // the chosen one, after EndImplodeCounting
-    uint64_t countedSize = 0;  // bytes of its lazily parsed data
-    ImplodeTrees trees;        // its trees
+    GreedyParser greedy;    // the counting pass, or a writing pass with its parse
+    LazyParser lazy;        // a writing pass
+    OptimalParser optimal;  // a writing pass
+    ParseCosts costs;       // under the chosen variant's trees, for the writing parses
+    bool writing = false;   // in a writing pass: only `parse` of `variant` runs
+    ImplodeParse parse = ImplodeParse::greedy;
+    uint8_t variant = 1;                               // the chosen one, after EndImplodeCounting
+    ImplodeParse chosenParse = ImplodeParse::optimal;  // the parse chosen to write it
+    // Bytes of its data as the counting pass estimates them: exact, for the greedy parse,
+    // where the file was counted whole (up to 64 KiB).
+    uint64_t estimatedSize = 0;
+    bool countedWhole = false;
+    ImplodeTrees trees;  // its trees
     // Set by a test hook only: the variant, and the parse the writer uses, whatever the
     // sizes.
     bool forced = false;
@@ -41,9 +47,17 @@ void FreeImplodeTables();
 
 // The counting pass over a file, from its first byte: StartImplodeCounting, the bytes in order
 // through ImplodeBytes in runs of any size, then EndImplodeCounting, which chooses the
-// variant (variant, countedSize, trees).
+// variant and the parse (variant, chosenParse, estimatedSize, trees).
 void StartImplodeCounting();
 void EndImplodeCounting();
+// Where a file is short and the optimal parse writes it, the trees of the counting pass,
+// which are those of a greedy parse, fit the optimal parse's copies poorly: a refining pass
+// between the two (StartImplodeRefining, the same bytes again, EndImplodeRefining) runs the
+// optimal parse by the costs of those trees, only counting, and gives the trees its counts
+// make. The writing pass then uses those.
+bool ImplodeRefines();  // after EndImplodeCounting: whether the refining pass pays
+void StartImplodeRefining();
+void EndImplodeRefining();
 // A writing pass of the chosen variant with `parse`: the same bytes again, the data written
 // through PutArchiveByte, then the last partial byte and FlushArchiveBuffer. Other bytes than
 // those counted still make valid data of them, of whatever size.

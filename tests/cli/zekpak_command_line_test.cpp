@@ -167,7 +167,7 @@ TEST(ZekpakCommandLine, MemoryShortForBuffersOrTablesHalts) {
 }
 
 // Each listed file holds 7 paragraphs of the 36864 in the arena; the buffers and the
-// shrinking tables take 4835, the imploding tables 11271 more. 3500 files leave enough for
+// shrinking tables take 4835, the imploding tables 13320 more. 3500 files leave enough for
 // the first but not for the others.
 TEST(ZekpakCommandLine, MemoryShortForTheImplodingTablesHalts) {
     TempDir dir;

@@ -80,7 +80,7 @@ TEST(ZekpakImplode, EachFileInItsSmallestFormWithItsLine) {
     EXPECT_EQ(run.output, zekpakBanner +
                               "Processing EMPTY.DAT ...... done (compression =  0%)\r\n"
                               "Processing NOISE.BIN ...... done (compression =  0%)\r\n"
-                              "Processing REPORT.TXT ..... done (compression = 80%)\r\n"
+                              "Processing REPORT.TXT ..... done (compression = 81%)\r\n"
                               "Processing RUN.DAT ........ done (compression = 99%)\r\n");
     EXPECT_EQ(run.exitCode, 0);
     std::string archive = dir.Read("ARC.ZEK");

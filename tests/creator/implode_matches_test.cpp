@@ -1,6 +1,7 @@
 // The copies the match finder reports: real, as long as the bytes allow, within the window,
 // of rising length and distance, the same whichever earlier positions were searched, and
-// found across the buffer's moves and the tables' new bases.
+// found across the buffer's moves and the tables' new bases; and the quick search of the
+// counting pass.
 #include "creator/implode_matches.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ struct Search {
 // its 321 bytes ahead or the input has ended; `searched` says which ones are searched.
 std::vector<Search> RunFinder(const std::string& data, size_t block,
                               const std::function<bool(int32_t)>& searched) {
-    ResetMatchFinder(implodeChainLimitMax);
+    ResetMatchFinder(implodeChainLimitMax, /*keepPairs=*/true);
     MatchFinder& finder = matchFinder;
     std::vector<Search> searches;
     int32_t next = 0;
@@ -37,10 +38,11 @@ std::vector<Search> RunFinder(const std::string& data, size_t block,
                 continue;
             }
             FindMatches(next);
+            const MatchesFound& found = finder.last;
             searches.push_back({next,
-                                {finder.found.begin(), finder.found.begin() + finder.foundCount},
-                                finder.pairDistance,
-                                finder.lengthLimit});
+                                {found.found.begin(), found.found.begin() + found.foundCount},
+                                found.pairDistance,
+                                found.lengthLimit});
         }
     };
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
@@ -150,13 +152,17 @@ TEST_F(MatchFinderTest, FindsTheLongestCopyWhereCopiesAreFew) {
         }
         uint16_t longest = s.found.empty() ? 0 : s.found.back().length;
         uint16_t byHand = LongestByHand(data, static_cast<size_t>(s.position), s.lengthLimit);
-        // Three bytes come from a table that keeps one position per hash; longer copies
-        // from the chains, whose search stops at the first copy of implodeNiceLength.
+        // Three and four bytes come from tables that keep the newest position per hash, as far
+        // as that one goes; six bytes and more from the chains, whose search stops at the
+        // first copy of implodeNiceLength.
         if (byHand >= implodeNiceLength) {
             ASSERT_GE(longest, implodeNiceLength) << "at " << s.position;
             ++checked;
-        } else if (byHand >= 4) {
+        } else if (byHand >= chainHashedBytes) {
             ASSERT_EQ(longest, byHand) << "at " << s.position;
+            ++checked;
+        } else if (byHand >= 4) {
+            ASSERT_GE(longest, 4) << "at " << s.position;
             ++checked;
         }
     }

@@ -1,12 +1,16 @@
 // The archive writer with --implode: an imploded entry's header, the data cut where they end,
-// the stored copy of a file that changed before its imploded data were written, and the
-// imploded data in the room that the shrunk ones did not fit.
+// the stored copy of a file that changed before its imploded data were written, the imploded
+// data in the room that the shrunk ones do not fit, a file whose shrunk data are smaller, and
+// the shrunk data's size counted without writing them.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
+#include "creator/archive_output.h"
+#include "creator/archive_writer.h"
 #include "creator/implode_encoder.h"
+#include "creator/voravi_dictionary.h"
 #include "creator_fixture.h"
 #include "shared/archive_records.h"
 #include "support/archive_builder.h"
@@ -61,7 +65,9 @@ TEST_F(ImplodeWriterTest, AnImplodedEntryHeaderIsPatchedAndTheArchiveCutAfterThe
     EXPECT_EQ(Get32(archive, 14), Crc32Of(content));
     EXPECT_EQ(Get32(archive, 18), archive.size() - 35);
     EXPECT_EQ(Get32(archive, 22), content.size());
-    EXPECT_LE(archive.size() - 35, implodeEncoder.countedSize);
+    // A file this short is counted whole: the writing parse beats the greedy one counted.
+    EXPECT_TRUE(implodeEncoder.countedWhole);
+    EXPECT_LT(archive.size() - 35, implodeEncoder.estimatedSize);
     EXPECT_EQ(EntryCompressionFigure(),
               CompressionFigureOf(static_cast<int32_t>(content.size()),
                                   static_cast<int32_t>(archive.size() - 35)));
@@ -105,8 +111,8 @@ TEST_F(ImplodeWriterTest, AFileThatChangedBeforeItsImplodedDataIsStoredAsCopied)
     }
 }
 
-// Shrunk data that would take the archive past its limit are dropped; the imploded data,
-// smaller, still fit below it, and are the entry.
+// The shrunk data would take the archive past its limit; they are only counted, never
+// written, and the imploded data, smaller, fit right below it and are the entry.
 TEST_F(ImplodeWriterTest, ImplodedDataFitWhereTheShrunkOnesDoNot) {
     std::string content = Prose(9000, 5);
     StartArchive();
@@ -114,11 +120,70 @@ TEST_F(ImplodeWriterTest, ImplodedDataFitWhereTheShrunkOnesDoNot) {
     StartImplodingArchive();
     size_t imploded = WriteEntry("L.TXT", content).size() - 35;
     ASSERT_LT(imploded + 100, shrunk);
+    for (size_t room : {imploded, imploded + 100}) {
+        SCOPED_TRACE(room);
+        StartImplodingArchive();
+        SetFileSizeLimit(static_cast<int32_t>(35 + room));
+        std::string archive = WriteEntry("L.TXT", content);
+        EXPECT_EQ(Get16(archive, 8), 6);
+        EXPECT_EQ(archive.size(), 35 + imploded);
+        EXPECT_EQ(Get32(archive, 18), imploded);
+    }
+}
+
+// Long runs of one byte: copies of at most 321 bytes cannot match the strings the shrinking
+// grows, and the entry is the shrunk data, exactly those of a run without --implode.
+TEST_F(ImplodeWriterTest, AFileWhoseShrunkDataAreSmallerIsShrunkAsWithoutTheOption) {
+    std::string content = std::string(150000, 'r') + Prose(300, 6) + std::string(90000, '\0');
+    StartArchive();
+    std::string plain = WriteEntry("R.BMP", content);
+    ASSERT_EQ(Get16(plain, 8), 1);
     StartImplodingArchive();
-    SetFileSizeLimit(static_cast<int32_t>(35 + imploded + 100));
-    std::string archive = WriteEntry("L.TXT", content);
-    EXPECT_TRUE(entryWriter.shrinkDropped);
-    EXPECT_EQ(Get16(archive, 8), 6);
-    EXPECT_EQ(archive.size(), 35 + imploded);
-    EXPECT_EQ(Get32(archive, 18), imploded);
+    std::string archive = WriteEntry("R.BMP", content);
+    EXPECT_EQ(Get16(archive, 6), 0) << "no flags for a shrunk entry";
+    EXPECT_TRUE(archive == plain);
+}
+
+// The count of the shrunk data, as the writer makes it before it decides: the size of the
+// data a run without --implode writes, up to the ceiling; across buffers dropped whole and
+// the compressor's last partial byte.
+TEST_F(ImplodeWriterTest, TheShrunkDataAreCountedToTheByteWithoutWritingThem) {
+    const std::string contents[] = {"",
+                                    "x",
+                                    Prose(40, 7),
+                                    Prose(20000, 8),
+                                    VariedBytes(30000, 9),
+                                    std::string(100000, 'z'),
+                                    VariedBytes(10240, 10) + Prose(5000, 11)};
+    for (const std::string& content : contents) {
+        SCOPED_TRACE(content.size());
+        StartArchive();
+        std::string plain = WriteEntry("S.DAT", content);
+        // The shrunk data, also where they were longer than the stored copy written.
+        int32_t shrunk = static_cast<int32_t>(plain.size() - 35);
+        if (Get16(plain, 8) == 0) {
+            StartArchive();
+            dir.Write("S.DAT", content);
+            FileNode node = NodeFor("S.DAT", content.size());
+            ASSERT_TRUE(OpenInputFile("S.DAT"));
+            ResetDictionary();
+            WriteLocalHeader(node);
+            FeedInputFile();
+            shrunk = static_cast<int32_t>(ArchiveBytes().size() - 35);
+            CloseInputFile();
+        }
+        StartImplodingArchive();
+        dir.Write("S.DAT", content);
+        FileNode node = NodeFor("S.DAT", content.size());
+        ASSERT_TRUE(OpenInputFile("S.DAT"));
+        WriteLocalHeader(node);
+        FeedInputFile();
+        for (int32_t ceiling : {INT32_MAX, shrunk + 1, shrunk, std::max(shrunk - 1, 0), 0}) {
+            SCOPED_TRACE(ceiling);
+            EXPECT_EQ(CountShrunkInput(ceiling), std::min(shrunk, ceiling));
+            EXPECT_EQ(archiveOutput.archivePos, 1) << "the buffer holds nothing to write";
+        }
+        CloseInputFile();
+        EXPECT_EQ(ArchiveBytes().size(), 35u) << "nothing written after the header";
+    }
 }

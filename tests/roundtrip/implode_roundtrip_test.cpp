@@ -1,7 +1,8 @@
 // Imploded entries of every kind of content, made by zekpak's writer with each variant and
 // parse forced (and as --implode chooses), read back: by unzek's decoder with the shortest
 // copy of the first implode writers' rule and of the later rule, by the unzek program, and by
-// 7-Zip, Info-ZIP unzip and hwzip, each of which must give back the bytes.
+// 7-Zip, Info-ZIP unzip and hwzip, each of which must give back the bytes. As chosen, no
+// entry is larger than without --implode.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -99,19 +100,23 @@ struct Mode {
 
 const Mode modes[] = {
     {"as chosen", false, 0, ImplodeParse::optimal},
+    {"4K two trees, greedy", true, 0x0000, ImplodeParse::greedy},
     {"4K two trees, lazy", true, 0x0000, ImplodeParse::lazy},
     {"4K two trees, optimal", true, 0x0000, ImplodeParse::optimal},
+    {"8K three trees, greedy", true, 0x0006, ImplodeParse::greedy},
     {"8K three trees, lazy", true, 0x0006, ImplodeParse::lazy},
     {"8K three trees, optimal", true, 0x0006, ImplodeParse::optimal},
 };
 
 struct Made {
     std::string archive;
-    uint64_t countedSize = 0;  // of the variant chosen, as the counting pass counted it
+    uint64_t estimatedSize = 0;  // of the variant chosen, as the counting pass counted it
+    bool countedWhole = false;   // and exact for the greedy parse
 };
 
-// zekpak's writer in this process, with --implode, on the one file of `dir`.
-Made MakeArchive(const TempDir& dir, const Content& content, const Mode& mode) {
+// zekpak's writer in this process, with --implode or without, on the one file of `dir`.
+Made MakeArchive(const TempDir& dir, const Content& content, const Mode& mode,
+                 bool implode = true) {
     ScopedChdir chdir(dir.Path());
     dir.Write(content.name, content.bytes);
     ResetDosMachine();
@@ -122,7 +127,7 @@ Made MakeArchive(const TempDir& dir, const Content& content, const Mode& mode) {
     creatorSettings.archiveName = "ARC.ZIP";
     creatorSettings.fileSpecs[0] = Text255(content.name);
     creatorSettings.fileSpecCount = 1;
-    creatorSettings.implode = true;
+    creatorSettings.implode = implode;
     BuildFileList();
     AllocCreatorBuffers();
     AllocVoraviTables();
@@ -131,7 +136,7 @@ Made MakeArchive(const TempDir& dir, const Content& content, const Mode& mode) {
     FreeCreatorBuffers();
     FreeVoraviTables();
     FreeImplodeTables();
-    Made made{dir.Read("ARC.ZIP"), implodeEncoder.countedSize};
+    Made made{dir.Read("ARC.ZIP"), implodeEncoder.estimatedSize, implodeEncoder.countedWhole};
     ResetCreatorState();
     ResetDosMachine();
     return made;
@@ -203,14 +208,22 @@ TEST_F(ImplodeRoundTrip, EveryContentInEveryVariantReadsBackUnderBothRulesAndByE
             if (mode.forced) {
                 ASSERT_EQ(method, 6);
                 EXPECT_EQ(flags, mode.flags);
-                if (mode.parse == ImplodeParse::lazy) {
-                    EXPECT_EQ(compressedSize, made.countedSize) << "lazy: exactly as counted";
+                if (mode.parse == ImplodeParse::greedy && made.countedWhole) {
+                    EXPECT_EQ(compressedSize, made.estimatedSize) << "greedy: exactly as counted";
                 }
-            } else if (method == 6) {
-                EXPECT_LE(compressedSize, made.countedSize);
-                EXPECT_LT(compressedSize, content.bytes.size());
             } else {
-                EXPECT_EQ(flags, 0);
+                // Never larger than without the option; shrunk data are the same bytes.
+                TempDir plainWork;
+                std::string plain = MakeArchive(plainWork, content, mode, false).archive;
+                uint32_t plainSize = Get32(plain, 18);
+                EXPECT_LE(compressedSize, plainSize);
+                if (method == 6) {
+                    EXPECT_LT(compressedSize, content.bytes.size());
+                } else {
+                    EXPECT_EQ(flags, 0);
+                    EXPECT_EQ(method, Get16(plain, 8));
+                    EXPECT_TRUE(archive == plain);
+                }
             }
             if (method == 6) {
                 std::string data = archive.substr(30 + content.name.size(), compressedSize);
