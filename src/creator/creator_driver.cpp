@@ -72,8 +72,9 @@ constexpr CreatorOption creatorOptions[] = {
      "for readers from 1990 on; else shrink or store it",
      [](OptionsTaken&, const std::string&) { creatorSettings.implode = true; }},
     {"--charset", "", "NAME",
-     "the code page of the names: 437 (the default),\n"
-     "850, 852, 866, ... or raw for the bytes as they are",
+     "the code page of the names and the comment:\n"
+     "437 (the default), 850, 852, 866, ... or raw\n"
+     "for the bytes as they are",
      [](OptionsTaken&, const std::string& value) { creatorSettings.charset = value; }},
     {"--recurse", "-r", "",
      "the files in every folder below each filespec's\n"
