@@ -5,8 +5,8 @@
 
 #include "creator/archive_output.h"
 #include "creator/creator_settings.h"
+#include "creator/shrink/voravi.h"
 #include "creator/test_hooks.h"
-#include "creator/voravi.h"
 #include "harness.h"
 #include "platform/program_end.h"
 

@@ -14,7 +14,7 @@
 
 #include "creator/archive_output.h"
 #include "creator/creator_settings.h"
-#include "creator/implode_encoder.h"
+#include "creator/implode/implode_encoder.h"
 #include "creator/test_hooks.h"
 #include "extractor/decode/entry_io.h"
 #include "extractor/extract_entry.h"

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "creator/check_stream.h"
-#include "creator/check_unimplode.h"
-#include "creator/check_unshrink.h"
+#include "creator/check/check_stream.h"
+#include "creator/check/check_unimplode.h"
+#include "creator/check/check_unshrink.h"
 #include "creator/test_hooks.h"
 #include "creator_harness.h"
 #include "harness.h"

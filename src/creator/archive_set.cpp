@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "creator/archive_check.h"
 #include "creator/archive_comment.h"
 #include "creator/archive_output.h"
 #include "creator/archive_writer.h"
+#include "creator/check/archive_check.h"
 #include "creator/creator_settings.h"
 #include "creator/split_names.h"
 #include "creator/stops.h"

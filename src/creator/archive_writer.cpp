@@ -7,10 +7,10 @@
 
 #include "creator/archive_output.h"
 #include "creator/creator_settings.h"
-#include "creator/implode_encoder.h"
+#include "creator/implode/implode_encoder.h"
+#include "creator/shrink/voravi.h"
+#include "creator/shrink/voravi_dictionary.h"
 #include "creator/stops.h"
-#include "creator/voravi.h"
-#include "creator/voravi_dictionary.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "shared/crc32.h"

@@ -5,18 +5,18 @@
 #include <string>
 #include <string_view>
 
-#include "creator/archive_check.h"
 #include "creator/archive_comment.h"
 #include "creator/archive_output.h"
 #include "creator/archive_set.h"
 #include "creator/archive_writer.h"
+#include "creator/check/archive_check.h"
 #include "creator/creator_settings.h"
 #include "creator/file_list.h"
 #include "creator/file_tree.h"
-#include "creator/implode_encoder.h"
+#include "creator/implode/implode_encoder.h"
+#include "creator/shrink/voravi.h"
 #include "creator/split_names.h"
 #include "creator/stops.h"
-#include "creator/voravi.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/diagnostics.h"

@@ -2,21 +2,21 @@
 // read-back, for tests and fuzz harnesses.
 #include "creator/test_hooks.h"
 
-#include "creator/archive_check.h"
 #include "creator/archive_comment.h"
 #include "creator/archive_output.h"
 #include "creator/archive_set.h"
 #include "creator/archive_writer.h"
-#include "creator/check_stream.h"
-#include "creator/check_unimplode.h"
-#include "creator/check_unshrink.h"
+#include "creator/check/archive_check.h"
+#include "creator/check/check_stream.h"
+#include "creator/check/check_unimplode.h"
+#include "creator/check/check_unshrink.h"
 #include "creator/creator_settings.h"
 #include "creator/file_list.h"
-#include "creator/implode_encoder.h"
-#include "creator/implode_matches.h"
-#include "creator/implode_output.h"
+#include "creator/implode/implode_encoder.h"
+#include "creator/implode/implode_matches.h"
+#include "creator/implode/implode_output.h"
+#include "creator/shrink/voravi.h"
 #include "creator/stops.h"
-#include "creator/voravi.h"
 
 void ResetCreatorState() {
     creatorSettings = {};

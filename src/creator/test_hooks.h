@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "creator/implode_encoder.h"
+#include "creator/implode/implode_encoder.h"
 
 // Every program-wide record of zekpak back to its state before first use. A fatal stop
 // releases nothing, so a harness that goes on after one resets this and the DOS machine.

@@ -1,5 +1,5 @@
 // The code stream of method 1 (shrunk): the rules by which zekpak's compressor
-// (creator/voravi.h, creator/voravi_dictionary.h) writes it and unzek's Unshrink
+// (creator/shrink/voravi.h, creator/shrink/voravi_dictionary.h) writes it and unzek's Unshrink
 // (extractor/decode/unshrink.h) reads it, each keeping its dictionary in step with the other's.
 //
 // - Codes are packed low bit first without gaps; every code starts 9 bits wide.

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "creator/check_stream.h"
-#include "creator/check_unimplode.h"
-#include "creator/check_unshrink.h"
+#include "creator/check/check_stream.h"
+#include "creator/check/check_unimplode.h"
+#include "creator/check/check_unshrink.h"
 #include "creator_fixture.h"
 #include "shared/crc32.h"
 #include "support/archive_builder.h"

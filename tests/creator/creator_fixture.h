@@ -16,9 +16,9 @@
 #include "creator/creator_driver.h"
 #include "creator/creator_settings.h"
 #include "creator/file_list.h"
+#include "creator/shrink/voravi.h"
 #include "creator/stops.h"
 #include "creator/test_hooks.h"
-#include "creator/voravi.h"
 #include "platform/test_hooks.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 // of rising length and distance, the same whichever earlier positions were searched, and
 // found across the buffer's moves and the tables' new bases; and the quick search of the
 // counting pass.
-#include "creator/implode_matches.h"
+#include "creator/implode/implode_matches.h"
 
 #include <gtest/gtest.h>
 

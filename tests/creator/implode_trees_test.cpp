@@ -1,7 +1,7 @@
 // The trees of imploded data: bit lengths from counts must make a complete code that no reader
 // finds ambiguous, within 16 bits, and the cheapest one; descriptions pack them as readers
 // unpack them, and codes are the ones readers assign.
-#include "creator/implode_trees.h"
+#include "creator/implode/implode_trees.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 
 #include "creator/archive_output.h"
 #include "creator/archive_writer.h"
-#include "creator/implode_encoder.h"
-#include "creator/voravi_dictionary.h"
+#include "creator/implode/implode_encoder.h"
+#include "creator/shrink/voravi_dictionary.h"
 #include "creator_fixture.h"
 #include "shared/archive_records.h"
 #include "support/archive_builder.h"

@@ -2,7 +2,7 @@
 // order they were added, a lookup the first of them with the byte, a partial clear freeing every
 // code without children and handing the freed codes out lowest first; on small trees made by
 // hand and on long random runs of additions and clears, duplicates included.
-#include "creator/voravi_dictionary.h"
+#include "creator/shrink/voravi_dictionary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Voravi compressor: its code stream byte for byte, its width steps and partial clears,
 // and the clear of a chain 7935 levels deep.
-#include "creator/voravi.h"
+#include "creator/shrink/voravi.h"
 
 #include <gtest/gtest.h>
 

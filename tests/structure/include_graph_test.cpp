@@ -216,13 +216,15 @@ const std::vector<std::vector<std::string>> declaredLayers[] = {
         {"creator/stops", "creator/creator_settings", "creator/split_names",
          "creator/archive_comment"},
         {"creator/archive_output"},
-        {"creator/check_stream"},  // the read-back of a new archive
-        {"creator/check_unshrink", "creator/check_unimplode"},
-        {"creator/archive_check"},
-        {"creator/voravi_dictionary", "creator/implode_trees", "creator/implode_matches"},
-        {"creator/voravi", "creator/implode_output"},  // the compressor; implode's output
-        {"creator/implode_parsers"},
-        {"creator/implode_encoder"},
+        {"creator/check/check_stream"},  // the read-back of a new archive
+        {"creator/check/check_unshrink", "creator/check/check_unimplode"},
+        {"creator/check/archive_check"},
+        {"creator/shrink/voravi_dictionary", "creator/implode/implode_trees",
+         "creator/implode/implode_matches"},
+        {"creator/shrink/voravi",
+         "creator/implode/implode_output"},  // the compressor; implode's output
+        {"creator/implode/implode_parsers"},
+        {"creator/implode/implode_encoder"},
         {"creator/file_list"},
         {"creator/file_tree"},
         {"creator/archive_writer"},

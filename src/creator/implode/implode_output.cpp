@@ -1,7 +1,7 @@
 // The trees of an entry, its size, and the fields of its data.
-#include "creator/implode_output.h"
+#include "creator/implode/implode_output.h"
 
-#include "creator/implode_trees.h"
+#include "creator/implode/implode_trees.h"
 
 ImplodeBits implodeBits;
 

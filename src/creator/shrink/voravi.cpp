@@ -1,6 +1,6 @@
 // The Voravi code stream: each string the dictionary knows as one code, the width steps and
 // the partial clears.
-#include "creator/voravi.h"
+#include "creator/shrink/voravi.h"
 
 #include <cassert>
 

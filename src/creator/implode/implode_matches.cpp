@@ -1,5 +1,5 @@
 // The tables of the match finder, their new bases, and the buffer of the file's bytes.
-#include "creator/implode_matches.h"
+#include "creator/implode/implode_matches.h"
 
 MatchFinder matchFinder;
 

@@ -1,5 +1,5 @@
 // Bit lengths by package-merge, the packed descriptions and the readers' code assignment.
-#include "creator/implode_trees.h"
+#include "creator/implode/implode_trees.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 // The passes of imploding a file.
-#include "creator/implode_encoder.h"
+#include "creator/implode/implode_encoder.h"
 
 #include <algorithm>
 
 #include "creator/archive_output.h"
-#include "creator/implode_matches.h"
+#include "creator/implode/implode_matches.h"
 #include "creator/stops.h"
 
 ImplodeEncoder implodeEncoder;

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "creator/implode_output.h"
-#include "creator/implode_parsers.h"
+#include "creator/implode/implode_output.h"
+#include "creator/implode/implode_parsers.h"
 
 enum class ImplodeParse : uint8_t { greedy, lazy, optimal };
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "creator/voravi_dictionary.h"
+#include "creator/shrink/voravi_dictionary.h"
 
 constexpr uint16_t voraviControlCode = shrinkControlCode;
 constexpr uint8_t voraviMaxWidth = shrinkWidestWritten;

@@ -1,5 +1,5 @@
 // The check's decoder of imploded data.
-#include "creator/check_unimplode.h"
+#include "creator/check/check_unimplode.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // of the finder's and its own state, which the stores into the tables and the prices cannot
 // reach; the lazy and the optimal parse make each step once per variant with the variant's
 // numbers as constants.
-#include "creator/implode_parsers.h"
+#include "creator/implode/implode_parsers.h"
 
 #include <algorithm>
 #include <cassert>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "creator/check_stream.h"
+#include "creator/check/check_stream.h"
 
 // A tree as a reader builds it from a description: internal nodes from 0 (the root), each
 // with two links, a link being -1 (empty), an internal node (0 up), or a symbol s as -2 - s.

@@ -1,5 +1,5 @@
 // Reading the archive back, and the bytes its entries decode to.
-#include "creator/check_stream.h"
+#include "creator/check/check_stream.h"
 
 #include <algorithm>
 #include <climits>

@@ -11,8 +11,8 @@
 #include <array>
 #include <cstdint>
 
-#include "creator/implode_matches.h"
-#include "creator/implode_output.h"
+#include "creator/implode/implode_matches.h"
+#include "creator/implode/implode_output.h"
 #include "shared/mem_block.h"
 
 constexpr uint16_t optimalStretch = 4096;  // positions whose path is chosen at once

@@ -1,5 +1,5 @@
 // The archive read back and decoded.
-#include "creator/archive_check.h"
+#include "creator/check/archive_check.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "creator/archive_output.h"
-#include "creator/check_stream.h"
-#include "creator/check_unimplode.h"
-#include "creator/check_unshrink.h"
+#include "creator/check/check_stream.h"
+#include "creator/check/check_unimplode.h"
+#include "creator/check/check_unshrink.h"
 #include "creator/stops.h"
 #include "shared/crc32.h"
 

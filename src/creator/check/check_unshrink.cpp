@@ -1,5 +1,5 @@
 // The check's decoder of shrunk data.
-#include "creator/check_unshrink.h"
+#include "creator/check/check_unshrink.h"
 
 #include "shared/shrink_codes.h"
 

@@ -1,6 +1,6 @@
 // The Voravi dictionary tree: its parent links and child counts, the index of the children,
 // the free codes and the partial clear.
-#include "creator/voravi_dictionary.h"
+#include "creator/shrink/voravi_dictionary.h"
 
 #include <algorithm>
 #include <cassert>

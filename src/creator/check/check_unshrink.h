@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "creator/check_stream.h"
+#include "creator/check/check_stream.h"
 
 // The dictionary of the codes read so far. Every code 257..8191 is in use (parentCode set) or
 // on the free list from nextFree on, never both.
