@@ -280,8 +280,8 @@ void EndArchiveScan() {
 
 // A decoder stopped on the entry's data: the entry ends there, the rest of the archive is
 // scanned, and the worker ends. The stopped decoder's frames stay below on the stack. The
-// maker finds the job's messages whole at the worker's end, and gives the next job to
-// another.
+// maker finds the job's messages whole at the worker's end, and gives the files it had not
+// begun to another.
 [[noreturn]] void CarryOnAfterScanStop() {
     EndStoppedEntry();
     EndScannedEntry(archiveScan.entries - 1);
@@ -414,9 +414,12 @@ void RunScanWorker() {
     settings.fileSpecs[0] = Text255("*.*");
     extractorStatus.carryOnAfterStop = CarryOnAfterScanStop;
     extractorStatus.beforeStopEnds = SendStop;
-    std::string path;
-    while (ReceiveJob(path)) {
-        ScanFile(path);
+    std::string paths;
+    while (ReceiveJob(paths)) {
+        for (size_t at = 0, end; (end = paths.find('\0', at)) != std::string::npos; at = end + 1) {
+            ScanMessage(ScanMessageKind::fileBegins).Send();
+            ScanFile(paths.substr(at, end - at));
+        }
         EndJob();
     }
     ExitProgram(0);
