@@ -77,7 +77,7 @@ constexpr size_t largestJob = 16;
 constexpr int64_t jobBytes = 128 * 1024;  // the size from which a file is a job alone
 // The files found ahead of those handed out, for each worker: the large files among them go
 // first, and near the end of the walk they tell how many files are left.
-constexpr size_t foundAhead = 32;
+constexpr size_t foundAhead = 128;
 
 struct ScanRun {
     std::vector<ScanItem> items;  // as far as the paths have been walked
@@ -257,6 +257,7 @@ void TakeSmallFiles(std::vector<size_t>& items) {
         bytes += size;
         items.push_back(item);
         run.items[item].handed = true;
+        run.nextJob = item + 1;
     }
 }
 
@@ -562,13 +563,16 @@ void WriteReadyItems() {
         // Its texts go back: an assignment of empty strings would keep their room.
         ScanItem written;
         std::swap(item, written);
+        item.needsWorker = false;
+        item.done = true;
         if (run.pendingOutput.size() >= outputBlock) {
             FlushOutput();
         }
     }
 }
 
-// Workers for up to `count` files at once; false when none could be started.
+// Workers for up to `count` files at once, each handed its first jobs as soon as it is there
+// (the walk begins with them); false when none could be started.
 bool StartWorkers(size_t count) {
     ScanRun& run = scanRun;
     for (size_t i = 0; i < count; ++i) {
@@ -582,6 +586,9 @@ bool StartWorkers(size_t count) {
         }
         run.workers.push_back(worker);
         run.jobs.emplace_back();
+        for (size_t n = 0; n < jobsInHand; ++n) {
+            GiveJob(run.workers.size() - 1);
+        }
     }
     return !run.workers.empty();
 }
@@ -701,17 +708,12 @@ void WriteSummary() {
 void RunScan() {
     ScanRun& run = scanRun;
     run.started = std::chrono::steady_clock::now();
-    // The workers are started before the walk, while this process is small: a fork costs
+    // The workers are started as the walk begins, while this process is small: a fork costs
     // more the more memory it copies, and each worker lives for many files.
     size_t jobs = scanSettings.jobs != 0 ? scanSettings.jobs : ProcessorsAvailable();
     if (!StartWorkers(jobs)) {
         WriteDiagnostic("unzek: no worker process could be started: " + WorkerFailureReason());
         ExitProgram(2);
-    }
-    for (size_t n = 0; n < jobsInHand; ++n) {
-        for (size_t w = 0; w < run.workers.size(); ++w) {
-            GiveJob(w);
-        }
     }
     WriteReadyItems();
     for (;;) {
