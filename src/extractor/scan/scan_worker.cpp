@@ -377,7 +377,7 @@ void SendFileOutcome(ScanMessageKind kind, std::string_view why) {
 
 void ScanFile(const std::string& path) {
     FileHandle file = 0;
-    uint16_t result = OpenHostFile(path, file);
+    uint16_t result = OpenHostFileWhole(path, file);
     uint8_t probe[4];
     uint16_t got = 0;
     // A file that opens but cannot be read (a failing disk, a special file of the system) is
