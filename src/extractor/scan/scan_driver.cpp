@@ -224,16 +224,15 @@ void FindAhead() {
 
 // The largest file found and not handed out, if it is a large one: from the list, at once.
 bool TakeLargeFile(size_t& item) {
-    ScanRun& run = scanRun;
-    std::vector<size_t>& large = run.largeFiles;
+    std::vector<size_t>& large = scanRun.largeFiles;
     large.erase(std::remove_if(large.begin(), large.end(),
-                               [&run](size_t i) { return run.items[i].handed; }),
+                               [](size_t i) { return scanRun.items[i].handed; }),
                 large.end());
     if (large.empty()) {
         return false;
     }
-    auto largest = std::max_element(large.begin(), large.end(), [&run](size_t one, size_t other) {
-        return run.items[one].size < run.items[other].size;
+    auto largest = std::max_element(large.begin(), large.end(), [](size_t one, size_t other) {
+        return scanRun.items[one].size < scanRun.items[other].size;
     });
     item = *largest;
     large.erase(largest);
