@@ -39,6 +39,9 @@ struct ArchiveScan {
     ScanRecord entryRecord;    // of the entry being decoded; only for JSON
 };
 ArchiveScan archiveScan;
+// The file in memory of this worker's copies of entries, kept from archive to archive (empty
+// between them), as a new one costs the host more than an emptied one.
+FileHandle copiesFile = 0;
 
 // "entry 3 (README.TXT)": how a warning names the current entry.
 std::string EntryInWarning(uint32_t index) {
@@ -158,6 +161,7 @@ void ScanArchiveInEntry(uint32_t index) {
         case StartedAs::worker: {
             FileHandle inner = outputCopy.file;
             outputCopy = {};
+            copiesFile = 0;  // the one this worker reads: its own copies go to a new one
             SeekFile(inner, 0);
             ReadArchiveFrom(inner);
             ScanArchive(path, static_cast<uint8_t>(scan.depth + 1));
@@ -334,16 +338,17 @@ void ScanArchive(const std::string& path, uint8_t depth) {
     // scanned; the copy's file is this worker's own, never the one it reads.
     OutputCopy& copy = outputCopy;
     copy = {};
-    FileHandle copyFile = 0;
-    if (depth < deepestNestedArchive && CreateMemoryFile(copyFile) == 0) {
-        copy.file = copyFile;
+    if (depth < deepestNestedArchive && (copiesFile != 0 || CreateMemoryFile(copiesFile) == 0)) {
+        copy.file = copiesFile;
         copy.start = localHeaderSignature;
         copy.limit = nestedArchiveLimit;
     }
     ScanEntries();
     EndArchiveScan();
-    if (copy.file != 0) {
-        CloseFile(copy.file);
+    if (copy.file != 0 && copy.size > 0 &&
+        (SeekFile(copy.file, 0) != 0 || TruncateFile(copy.file) != 0)) {
+        CloseFile(copiesFile);
+        copiesFile = 0;
     }
     copy = {};
 }
