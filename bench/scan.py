@@ -225,6 +225,16 @@ def timed_with_cpu(command):
     return seconds, children_cpu() - cpu
 
 
+def timed_together(commands):
+    """Wall time of the commands started at once, until the last has ended (output dropped)."""
+    started = time.perf_counter()
+    runs = [subprocess.Popen(c, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for c in commands]
+    for run in runs:
+        run.wait()
+    return time.perf_counter() - started
+
+
 def xargs_command(cpus, jobs, peer):
     return pinned(cpus, ["xargs", "-0", "-n", "1", "-P", str(jobs)] + peer)
 
@@ -349,7 +359,9 @@ def main():
         peer_names = [name for name in contenders if not name.startswith("unzek")]
         fastest = min(peer_names, key=lambda n: medians[n]) if peer_names else None
 
-        # Scaling: unzek alone with 1, 2, 4, ... jobs on as many CPUs.
+        # Scaling: unzek alone with 1, 2, 4, ... jobs on as many CPUs. Beside each run, what the
+        # machine itself allows: as many scans of one job at once, each on a CPU of its own,
+        # which share nothing but the machine (its caches, its memory, its host's other work).
         scaling = []
         n = 1
         counts = []
@@ -363,13 +375,19 @@ def main():
             cpus = ",".join(str(c) for c in cpus_available[:count])
             values = []
             cpu_values = []
+            together = []
             for _ in range(2 * args.rounds + 1):
                 seconds, cpu = timed_with_cpu(pinned(cpus, [args.unzek, "--scan", "--json",
                                                             "--jobs", str(count)] + paths))
                 values.append(seconds)
                 cpu_values.append(cpu)
-            scaling.append((count, statistics.median(values), statistics.median(cpu_values)))
-            log(f"--jobs {count}: {scaling[-1][1]:.2f} s, {scaling[-1][2]:.2f} s of CPU")
+                together.append(timed_together(
+                    [pinned(str(c), [args.unzek, "--scan", "--json", "--jobs", "1"] + paths)
+                     for c in cpus_available[:count]]))
+            scaling.append((count, statistics.median(values), statistics.median(cpu_values),
+                            statistics.median(together)))
+            log(f"--jobs {count}: {scaling[-1][1]:.2f} s, {scaling[-1][2]:.2f} s of CPU; "
+                f"{count} scans of one job at once: {scaling[-1][3]:.2f} s")
 
         peer_memory = {}
         sample = every[:: max(1, len(every) // 50)]
@@ -409,18 +427,25 @@ def main():
                       f"{'met' if ours <= 0.2 * medians[fastest] else 'missed'}."]
         lines += ["", "Scaling of unzek --scan --json with its jobs (as many CPUs as jobs; "
                   f"medians of {2 * args.rounds + 1} runs; the CPU time is that of all its "
-                  "processes, user and system):", "",
-                  "| jobs | time | speed-up | efficiency | CPU time |",
-                  "|---:|---:|---:|---:|---:|"]
+                  "processes, user and system). Beside it, what the machine allows: as many "
+                  "whole scans of one job at once as there are jobs, each pinned to a CPU of "
+                  "its own, their output dropped; the machine's efficiency is one such scan "
+                  "alone against all of them at once (perfect scaling would keep their time).",
+                  "",
+                  "| jobs | time | speed-up | efficiency | CPU time | scans of one job at once "
+                  "| the machine's efficiency |",
+                  "|---:|---:|---:|---:|---:|---:|---:|"]
         base = scaling[0][1]
-        for count, seconds, cpu in scaling:
+        alone = scaling[0][3]
+        for count, seconds, cpu, at_once in scaling:
             lines.append(f"| {count} | {seconds:.2f} s | {base / seconds:.2f} | "
-                         f"{base / seconds / count:.0%} | {cpu:.2f} s |")
+                         f"{base / seconds / count:.0%} | {cpu:.2f} s | {at_once:.2f} s | "
+                         f"{alone / at_once:.0%} |")
         lines += ["", "Memory (peak resident set):", ""]
         if worker_peak:
             lines.append(f"- a worker of unzek --scan: at most "
                          f"{float(worker_peak.group(1)):.1f} MiB (from its summary; a worker "
-                         "scans one archive)")
+                         "scans one archive at a time)")
         if itself_peak:
             lines.append(f"- the scan itself (the process that orders and writes the records): "
                          f"{float(itself_peak.group(1)):.1f} MiB")

@@ -33,7 +33,14 @@ struct OpenFileSlot {
     // a write checks the file size limit without a seek. GetFilePosition and TruncateFile still
     // ask the host, which refuses a handle that cannot be positioned.
     int64_t position = 0;
+    // A small file opened whole is held from its open: an archive's reader seeks and reads it
+    // in many small pieces, which then cost the host nothing. Its descriptor
+    // stays where the open left it; `position` alone says where the handle stands.
+    bool held = false;
+    std::vector<uint8_t> bytes;
 };
+// The largest file held whole at its open.
+constexpr off_t heldFileLimit = 64 * 1024;
 
 struct OpenFiles {
     std::vector<OpenFileSlot> slots;  // slot i is handle firstHandle + i
@@ -156,7 +163,10 @@ bool AlreadyOpen(const struct stat& info) {
 }
 
 FileHandle Register(int descriptor, const struct stat& info) {
-    OpenFileSlot slot{descriptor, info.st_dev, info.st_ino, 0};
+    OpenFileSlot slot;
+    slot.descriptor = descriptor;
+    slot.device = info.st_dev;
+    slot.inode = info.st_ino;
     for (size_t i = 0; i < openFiles.slots.size(); ++i) {
         if (openFiles.slots[i].descriptor < 0) {
             openFiles.slots[i] = slot;
@@ -165,6 +175,40 @@ FileHandle Register(int descriptor, const struct stat& info) {
     }
     openFiles.slots.push_back(slot);
     return static_cast<FileHandle>(firstHandle + openFiles.slots.size() - 1);
+}
+
+// Reads the `size` bytes of a slot's file into it, at their places, which leaves the
+// descriptor where it stands; the file is not held when they cannot all be read (it is then
+// read as any other, and a failing read is met where it would have been met).
+void HoldWhole(OpenFileSlot& slot, size_t size) {
+    slot.bytes.resize(size);
+    size_t got = 0;
+    while (got < size) {
+        ssize_t more =
+            pread(slot.descriptor, slot.bytes.data() + got, size - got, static_cast<off_t>(got));
+        if (more < 0 && errno == EINTR) {
+            continue;
+        }
+        if (more <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(more);
+    }
+    slot.held = got == size;
+    if (!slot.held) {
+        slot.bytes = {};
+    }
+}
+
+// The slot's file is no longer held: its descriptor goes where the handle stands, for a call
+// that changes the file (which the host refuses for one open for reading).
+uint16_t LetGo(OpenFileSlot& slot) {
+    if (!slot.held) {
+        return 0;
+    }
+    slot.held = false;
+    slot.bytes = {};
+    return lseek(slot.descriptor, slot.position, SEEK_SET) < 0 ? HostErrorToDos(errno, true) : 0;
 }
 
 // The host path of a DOS path, as ResolveDosPath gives it, wildcards refused.
@@ -287,12 +331,14 @@ uint16_t OpenFile(std::string_view path, uint8_t /*mode*/, FileHandle& handle) {
     return OpenHostFile(hostPath, handle);
 }
 
-uint16_t OpenHostFile(const std::string& hostPath, FileHandle& handle) {
+namespace {
+
+// Opens the file at a host path for reading, with what the host says of it.
+uint16_t OpenAndLook(const std::string& hostPath, FileHandle& handle, struct stat& info) {
     int descriptor = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         return OpenError(errno, hostPath);
     }
-    struct stat info {};
     bool described = fstat(descriptor, &info) == 0;
     if (!described || S_ISDIR(info.st_mode) || info.st_size > INT32_MAX) {
         if (!described) {
@@ -311,6 +357,24 @@ uint16_t OpenHostFile(const std::string& hostPath, FileHandle& handle) {
         return dosSharingViolation;
     }
     handle = Register(descriptor, info);
+    return 0;
+}
+
+}  // namespace
+
+uint16_t OpenHostFile(const std::string& hostPath, FileHandle& handle) {
+    struct stat info {};
+    return OpenAndLook(hostPath, handle, info);
+}
+
+uint16_t OpenHostFileWhole(const std::string& hostPath, FileHandle& handle) {
+    struct stat info {};
+    if (uint16_t result = OpenAndLook(hostPath, handle, info); result != 0) {
+        return result;
+    }
+    if (S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= heldFileLimit) {
+        HoldWhole(*SlotOf(handle), static_cast<size_t>(info.st_size));
+    }
     return 0;
 }
 
@@ -522,9 +586,17 @@ uint16_t ReadFile(FileHandle handle, uint8_t* destination, uint16_t count, uint1
         count = static_cast<uint16_t>(diskFaults.readsBeforeFailure);
     }
     ssize_t got;
-    do {
-        got = read(slot->descriptor, destination, count);
-    } while (got < 0 && errno == EINTR);
+    if (slot->held) {
+        int64_t left = static_cast<int64_t>(slot->bytes.size()) - slot->position;
+        got = std::clamp<int64_t>(left, 0, count);
+        if (got > 0) {
+            std::memcpy(destination, slot->bytes.data() + slot->position, static_cast<size_t>(got));
+        }
+    } else {
+        do {
+            got = read(slot->descriptor, destination, count);
+        } while (got < 0 && errno == EINTR);
+    }
     if (got > 0 && diskFaults.readsBeforeFailure > 0) {
         diskFaults.readsBeforeFailure -= got;
     }
@@ -544,6 +616,9 @@ uint16_t WriteFile(FileHandle handle, const uint8_t* source, uint16_t count,
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
         return dosInvalidHandle;
+    }
+    if (uint16_t result = LetGo(*slot); result != 0) {
+        return result;
     }
     uint16_t allowed = count;
     int64_t position = slot->position;
@@ -588,7 +663,7 @@ uint16_t SeekFile(FileHandle handle, int32_t offset) {
     if (offset < 0) {
         return dosSeekError;
     }
-    if (lseek(slot->descriptor, offset, SEEK_SET) < 0) {
+    if (!slot->held && lseek(slot->descriptor, offset, SEEK_SET) < 0) {
         return HostErrorToDos(errno, false);
     }
     slot->position = offset;
@@ -600,7 +675,7 @@ uint16_t GetFilePosition(FileHandle handle, int32_t& position) {
     if (slot == nullptr) {
         return dosInvalidHandle;
     }
-    off_t at = lseek(slot->descriptor, 0, SEEK_CUR);
+    off_t at = slot->held ? slot->position : lseek(slot->descriptor, 0, SEEK_CUR);
     if (at < 0) {
         return HostErrorToDos(errno, false);
     }
@@ -612,6 +687,10 @@ uint16_t GetFileSize(FileHandle handle, int32_t& size) {
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
         return dosInvalidHandle;
+    }
+    if (slot->held) {
+        size = static_cast<int32_t>(slot->bytes.size());
+        return 0;
     }
     struct stat info {};
     if (fstat(slot->descriptor, &info) != 0) {
@@ -625,6 +704,9 @@ uint16_t TruncateFile(FileHandle handle) {
     OpenFileSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
         return dosInvalidHandle;
+    }
+    if (uint16_t result = LetGo(*slot); result != 0) {
+        return result;
     }
     off_t at = lseek(slot->descriptor, 0, SEEK_CUR);
     if (at < 0 || ftruncate(slot->descriptor, at) != 0) {
@@ -685,7 +767,7 @@ uint16_t MakeDirectory(std::string_view path) {
 
 bool CanSeek(FileHandle handle) {
     OpenFileSlot* slot = SlotOf(handle);
-    return slot != nullptr && lseek(slot->descriptor, 0, SEEK_CUR) >= 0;
+    return slot != nullptr && (slot->held || lseek(slot->descriptor, 0, SEEK_CUR) >= 0);
 }
 
 int32_t FileSizeLimit() {

@@ -16,6 +16,9 @@ uint16_t OpenFile(std::string_view path, uint8_t mode, FileHandle& handle);
 // The same for a host path exactly as given, resolved by the host alone (no drive, no case
 // ignored, no alias, a backslash an ordinary character): for a file a host folder walk found.
 uint16_t OpenHostFile(const std::string& hostPath, FileHandle& handle);
+// As OpenHostFile, for a reader that takes the file as it is at its open: a small file is read
+// whole at once, and its reads and seeks then cost the host nothing.
+uint16_t OpenHostFileWhole(const std::string& hostPath, FileHandle& handle);
 // A new, empty file in memory, named nowhere, open for reading and writing, that lasts as long
 // as a handle on it (a forked process's too): for bytes to be read back as a file of their own.
 uint16_t CreateMemoryFile(FileHandle& handle);

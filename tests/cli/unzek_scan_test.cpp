@@ -540,6 +540,53 @@ TEST(UnzekScan, AWorkerEndedByAStopIsThatArchivesVerdict) {
               "coll/B.ZIP: 1 entry: 1 intact, 0 damaged, 0 unsupported\n");
 }
 
+// Many small archives go to the workers a few at a time, and a large one alone and ahead of
+// the small ones found with it; a worker that a decoder's stop ends leaves the files it had
+// not begun to another. The records stay in path order whatever the jobs.
+TEST(UnzekScan, ManySmallArchivesAndLargeOnesInPathOrderWhateverTheJobs) {
+    TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 80; ++i) {
+        std::string name = "coll/S" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ZIP";
+        dir.Write(name, ArchiveBuilder().Stored("F" + std::to_string(i) + ".TXT", "small").Bytes());
+        names.push_back(name);
+    }
+    // Beside them in the order of the names: two large archives and one whose worker ends.
+    dir.Write("coll/S20L.ZIP",
+              ArchiveBuilder().Stored("LARGE.DAT", std::string(300000, 'L')).Bytes());
+    dir.Write("coll/S79L.ZIP",
+              ArchiveBuilder().Stored("LAST.DAT", std::string(200000, 'Z')).Bytes());
+    ArchiveBuilder many;
+    for (int i = 0; i < 501; ++i) {
+        many.Entry(EntryOf("BAD" + std::to_string(i) + ".TXT", 6, 0,
+                           std::string("\x00\x01\x00\x01\x80", 5), "0123456789"));
+    }
+    dir.Write("coll/S40S.ZIP", many.Bytes());
+    names.push_back("coll/S20L.ZIP");
+    names.push_back("coll/S40S.ZIP");
+    names.push_back("coll/S79L.ZIP");
+    std::sort(names.begin(), names.end());
+
+    std::vector<RunResult> runs;
+    for (const char* jobs : {"1", "2", "3", "8"}) {
+        SCOPED_TRACE(jobs);
+        runs.push_back(
+            RunProgram(unzekPath, {"--scan", "--json", "--jobs", jobs, "coll"}, "", dir.Path()));
+        const RunResult& run = runs.back();
+        EXPECT_EQ(run.output, runs[0].output);
+        EXPECT_EQ(ErrorsWithoutFigures(run.errors), ErrorsWithoutFigures(runs[0].errors));
+        EXPECT_EQ(run.exitCode, 2);
+        std::vector<std::string> archives;
+        for (const Json& record : RecordsOf(run.output)) {
+            if (record["type"] == "archive") {
+                archives.push_back(record["path"]);
+                EXPECT_EQ(record["verdict"], record["path"] == "coll/S40S.ZIP" ? "stopped" : "ok");
+            }
+        }
+        EXPECT_EQ(archives, names);
+    }
+}
+
 // Archives in entries are scanned to a depth of 3: OUTER.ZIP#L1.ZIP#L2.ZIP#L3.ZIP is the
 // deepest, and the archive in its entry is an entry like any other. Each entry of an archive
 // in an entry is named by the whole chain in both outputs.

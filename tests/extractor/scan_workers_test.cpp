@@ -89,6 +89,39 @@ TEST(ScanWorkers, ACrashIsTheVerdictOfItsArchiveAndTheScanGoesOn) {
     EXPECT_EQ(text.exitCode, 2);
 }
 
+// Small archives go to a worker a few at a time: when it crashes in one, the ones after it
+// that it had not begun are scanned by another.
+TEST(ScanWorkers, TheArchivesAfterACrashInTheSameJobAreScannedByAnother) {
+    TempDir dir;
+    for (int i = 0; i < 40; ++i) {
+        ArchiveBuilder archive;
+        archive.Stored("F" + std::to_string(i) + ".TXT", "small");
+        if (i == 5) {
+            archive.Stored("CRASH.TXT", "crash");
+        }
+        dir.Write("coll/A" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ZIP",
+                  archive.Bytes());
+    }
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        RunResult run = ScanCrashingAtCrashTxt({"--json", "--jobs", jobs, "coll"}, dir);
+        EXPECT_EQ(run.exitCode, 2);
+        std::vector<std::string> archives;
+        for (const Json& record : RecordsOf(run.output)) {
+            if (record["type"] == "archive") {
+                archives.push_back(record["path"].get<std::string>() + " " +
+                                   record["verdict"].get<std::string>());
+            }
+        }
+        ASSERT_EQ(archives.size(), 40u) << run.output;
+        for (int i = 0; i < 40; ++i) {
+            EXPECT_EQ(archives[static_cast<size_t>(i)], "coll/A" + std::string(i < 10 ? "0" : "") +
+                                                            std::to_string(i) + ".ZIP " +
+                                                            (i == 5 ? "crashed" : "ok"));
+        }
+    }
+}
+
 // A crash in an archive inside an entry ends that archive alone: the archive it is in goes on.
 TEST(ScanWorkers, ACrashInAnArchiveInAnEntryEndsThatArchiveAlone) {
     TempDir dir;

@@ -470,6 +470,49 @@ TEST_F(DosFiles, TheDiskFaultsOfTheTestHooks) {
     EXPECT_EQ(ReadThrough("F.DAT"), "012345678901012");
 }
 
+// A small file opened whole is held, and reads, seeks, tells its size and meets the test
+// hooks' failing disk as a file read through the host does.
+TEST_F(DosFiles, ASmallFileOpenedWholeReadsAndSeeksAsAnyOther) {
+    dir.Write("S.DAT", "0123456789");
+    FileHandle handle = 0;
+    EXPECT_EQ(OpenHostFileWhole(dir.PathOf("NONE.DAT"), handle), 2);  // DOS's file not found
+    ASSERT_EQ(OpenHostFileWhole(dir.PathOf("S.DAT"), handle), 0);
+    uint8_t buffer[16] = {};
+    uint16_t got = 0;
+    EXPECT_EQ(ReadFile(handle, buffer, 4, got), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "0123");
+    int32_t value = -1;
+    EXPECT_EQ(GetFilePosition(handle, value), 0);
+    EXPECT_EQ(value, 4);
+    EXPECT_EQ(GetFileSize(handle, value), 0);
+    EXPECT_EQ(value, 10);
+    EXPECT_TRUE(CanSeek(handle));
+    EXPECT_EQ(SeekFile(handle, 8), 0);
+    EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "89");
+    EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(SeekFile(handle, 100), 0);
+    EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(SeekFile(handle, -1), 25);  // DOS's seek error
+    EXPECT_EQ(SeekFile(handle, 2), 0);
+    SetReadsBeforeFailure(3);
+    EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "234");
+    EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, got), 30);
+    SetReadsBeforeFailure(-1);
+    // A write is refused as the host refuses it for a file open for reading; the reads go on
+    // where the handle stood.
+    uint16_t written = 0;
+    EXPECT_NE(WriteFile(handle, buffer, 1, written), 0);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(ReadFile(handle, buffer, 2, got), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "56");
+    EXPECT_EQ(CloseFile(handle), 0);
+    EXPECT_EQ(ReadFile(handle, buffer, 1, got), 6);
+}
+
 TEST_F(DosFiles, APipeCannotSeek) {
     ASSERT_EQ(mkfifo(dir.PathOf("FIFO").c_str(), 0600), 0);
     int writer = open(dir.PathOf("FIFO").c_str(), O_RDWR);  // keeps the open from blocking

@@ -34,7 +34,9 @@ struct ScanItem {
     std::string path;
     bool named = false;       // on the command line: no archive is then something to say
     bool needsWorker = true;  // a file; false for a folder or path whose outcome is known
+    bool handed = false;      // to a worker
     bool reported = false;    // its worker said what the file is
+    int64_t size = -1;        // of a file, as the walk found it; -1 when unknown
     bool done = false;
     std::string output;               // for standard output
     std::vector<std::string> errors;  // lines for standard error
@@ -55,20 +57,37 @@ struct ArchiveInProgress {
     std::string_view stopMessage;  // the message of a stop its worker told of
 };
 
-// A file in a worker's hands, and the archives open in its messages as they are taken.
+// Files in a worker's hands, scanned in their order, and the archives open in its messages as
+// they are taken.
 struct JobInHand {
-    size_t item = none;
+    std::vector<size_t> items;
+    size_t begun = 0;     // how many of them the worker has begun; the last is being scanned
     uint64_t number = 0;  // the job's number for its worker
     std::vector<ArchiveInProgress> open;
 };
-// Each worker has the next file in hand besides the one it scans, so that it never waits for
-// this process between two.
+// Each worker has the next job in hand besides the one it works at, so that it never waits
+// for this process between two.
 constexpr size_t jobsInHand = 2;
+// A job holds a few small files, so that this process, which shares the processors with the
+// workers, is seldom needed: a worker's file would otherwise take less time than this
+// process takes to be woken and to hand out the next. A large file is a job of its own, and
+// handed out before the small ones found with it, so that it does not come last; near the
+// end the jobs grow smaller, so that the workers end together.
+constexpr size_t largestJob = 16;
+constexpr int64_t jobBytes = 128 * 1024;  // the size from which a file is a job alone
+// The files found ahead of those handed out, for each worker: the large files among them go
+// first, and near the end of the walk they tell how many files are left.
+constexpr size_t foundAhead = 128;
 
 struct ScanRun {
-    std::vector<ScanItem> items;
-    size_t nextJob = 0;      // the items before it have been handed out or need no worker
-    size_t nextWritten = 0;  // the items before it have been written out
+    std::vector<ScanItem> items;  // as far as the paths have been walked
+    size_t nextPath = 0;          // the paths before it have been looked at
+    bool walking = false;         // the folder of the last path is being walked
+    FolderWalk walk;
+    std::vector<FoundPath> found;
+    size_t nextJob = 0;              // the items before it have been handed out or need no worker
+    std::vector<size_t> largeFiles;  // items from nextJob on that are files of jobBytes or more
+    size_t nextWritten = 0;          // the items before it have been written out
     std::vector<Worker> workers;
     std::vector<std::vector<JobInHand>> jobs;  // what workers[i] has in hand, oldest first
     std::vector<size_t> handedBack;            // items of workers that ended before they began them
@@ -91,73 +110,186 @@ std::string Plural(uint64_t count, std::string_view one, std::string_view many) 
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// The items of the paths in order: a folder's files by the walk, a file as named.
-void FindItems() {
+// A new item of the paths, in their order.
+void AddItem(ScanItem item) {
     ScanRun& run = scanRun;
-    for (const std::string& path : scanSettings.paths) {
-        std::string reason;
-        HostPathKind kind = LookAtHostPath(path, reason);
-        if (kind == HostPathKind::folder) {
-            std::vector<FoundPath> found;
-            FindFilesUnder(path, found);
-            for (FoundPath& one : found) {
-                ScanItem item;
-                item.path = std::move(one.path);
-                if (!one.unreadable.empty()) {
-                    item.needsWorker = false;
-                    item.done = true;
-                    item.errors.push_back("unzek: cannot read the folder " +
-                                          PrintablePath(item.path) + ": " + one.unreadable);
-                    ++run.totals.unreadableFolders;
-                    run.fileNotRead = true;
+    if (item.needsWorker && item.size >= jobBytes) {
+        run.largeFiles.push_back(run.items.size());
+    }
+    run.items.push_back(std::move(item));
+}
+
+void AddFoundItem(FoundPath& found) {
+    ScanRun& run = scanRun;
+    ScanItem item;
+    item.path = std::move(found.path);
+    item.size = found.size;
+    if (!found.unreadable.empty()) {
+        item.needsWorker = false;
+        item.done = true;
+        item.errors.push_back("unzek: cannot read the folder " + PrintablePath(item.path) + ": " +
+                              found.unreadable);
+        ++run.totals.unreadableFolders;
+        run.fileNotRead = true;
+    }
+    AddItem(std::move(item));
+}
+
+// The items of a path named on the command line that is not a folder.
+void AddNamedItem(const std::string& path, HostPathKind kind, int64_t size) {
+    ScanRun& run = scanRun;
+    ScanItem item;
+    item.path = path;
+    item.named = true;
+    item.size = size;
+    if (kind == HostPathKind::other) {
+        item.needsWorker = false;
+        item.done = true;
+        item.errors.push_back("unzek: cannot read " + PrintablePath(path) +
+                              ": it is neither a file nor a folder");
+        if (IsJson()) {
+            item.output = JsonLine(FileRecord(path, ArchiveVerdict::unreadable,
+                                              "it is neither a file nor a folder")) +
+                          "\n";
+        }
+        ++run.totals.files;
+        ++run.totals.archiveVerdicts[static_cast<size_t>(ArchiveVerdict::unreadable)];
+        run.fileNotRead = true;
+    }
+    AddItem(std::move(item));
+}
+
+// The next items of the paths in order, a folder's files as its walk finds them, a file as
+// named; false when there are no more. The walk goes on as files are handed out, so that the
+// workers begin at once.
+bool FindMoreItems() {
+    ScanRun& run = scanRun;
+    for (;;) {
+        if (run.walking) {
+            run.found.clear();
+            if (WalkFurther(run.walk, run.found)) {
+                for (FoundPath& found : run.found) {
+                    AddFoundItem(found);
                 }
-                run.items.push_back(std::move(item));
+                return true;
             }
+            run.walking = false;
+        }
+        if (run.nextPath == scanSettings.paths.size()) {
+            return false;
+        }
+        const std::string& path = scanSettings.paths[run.nextPath++];
+        std::string reason;
+        int64_t size = -1;
+        HostPathKind kind = LookAtHostPath(path, reason, size);
+        if (kind == HostPathKind::folder) {
+            BeginFolderWalk(run.walk, path);
+            run.walking = true;
             continue;
         }
-        ScanItem item;
-        item.path = path;
-        item.named = true;
-        if (kind == HostPathKind::other) {
-            item.needsWorker = false;
-            item.done = true;
-            item.errors.push_back("unzek: cannot read " + PrintablePath(path) +
-                                  ": it is neither a file nor a folder");
-            if (IsJson()) {
-                item.output = JsonLine(FileRecord(path, ArchiveVerdict::unreadable,
-                                                  "it is neither a file nor a folder")) +
-                              "\n";
-            }
-            ++run.totals.files;
-            ++run.totals.archiveVerdicts[static_cast<size_t>(ArchiveVerdict::unreadable)];
-            run.fileNotRead = true;
-        }
-        run.items.push_back(std::move(item));
+        AddNamedItem(path, kind, size);
+        return true;
     }
 }
 
-// Hands worker `w` the next file, if there is one: a file handed back first.
-void GiveJob(size_t w) {
+// The next item for a worker in the order of the paths, found by the walk if need be; false
+// when there is none.
+bool NextItemToScan(size_t& item) {
     ScanRun& run = scanRun;
-    size_t item = none;
-    if (!run.handedBack.empty()) {
-        item = run.handedBack.front();
-        run.handedBack.erase(run.handedBack.begin());
-    } else {
-        while (run.nextJob < run.items.size() && !run.items[run.nextJob].needsWorker) {
+    for (;;) {
+        while (run.nextJob < run.items.size() &&
+               (!run.items[run.nextJob].needsWorker || run.items[run.nextJob].handed)) {
             ++run.nextJob;
         }
-        if (run.nextJob == run.items.size()) {
-            if (run.jobs[w].empty()) {
-                EndJobs(run.workers[w]);
-            }
-            return;
+        if (run.nextJob < run.items.size()) {
+            item = run.nextJob;
+            return true;
         }
-        item = run.nextJob++;
+        if (!FindMoreItems()) {
+            return false;
+        }
     }
+}
+
+// The walk a little further ahead of the jobs, a few files for each job handed out.
+void FindAhead() {
+    ScanRun& run = scanRun;
+    size_t ahead = foundAhead * run.workers.size();
+    for (size_t n = 0; n < 2 * largestJob && run.items.size() - run.nextJob < ahead; ++n) {
+        if (!FindMoreItems()) {
+            break;
+        }
+    }
+}
+
+// The largest file found and not handed out, if it is a large one: from the list, at once.
+bool TakeLargeFile(size_t& item) {
+    std::vector<size_t>& large = scanRun.largeFiles;
+    large.erase(std::remove_if(large.begin(), large.end(),
+                               [](size_t i) { return scanRun.items[i].handed; }),
+                large.end());
+    if (large.empty()) {
+        return false;
+    }
+    auto largest = std::max_element(large.begin(), large.end(), [](size_t one, size_t other) {
+        return scanRun.items[one].size < scanRun.items[other].size;
+    });
+    item = *largest;
+    large.erase(largest);
+    return true;
+}
+
+// The files of the next job, in the order of the paths: as many as the files left allow,
+// when each worker is to have jobsInHand jobs of them, at most largestJob, and of fewer than
+// jobBytes together unless the first is that large.
+void TakeSmallFiles(std::vector<size_t>& items) {
+    ScanRun& run = scanRun;
+    size_t left = run.items.size() - run.nextJob;
+    size_t most = std::clamp<size_t>(left / (jobsInHand * run.workers.size()), 1, largestJob);
+    int64_t bytes = 0;
+    size_t item = none;
+    while (items.size() < most && NextItemToScan(item)) {
+        int64_t size = std::max<int64_t>(run.items[item].size, 0);
+        if (!items.empty() && (bytes + size >= jobBytes || size >= jobBytes)) {
+            break;
+        }
+        bytes += size;
+        items.push_back(item);
+        run.items[item].handed = true;
+        run.nextJob = item + 1;
+    }
+}
+
+// Hands worker `w` the next files, if there are any: a file handed back first, alone; then
+// a large file, alone; then small ones.
+void GiveJob(size_t w) {
+    ScanRun& run = scanRun;
     JobInHand job;
-    job.item = item;
-    job.number = SendJob(run.workers[w], run.items[item].path);
+    size_t item = none;
+    if (!run.handedBack.empty()) {
+        job.items.push_back(run.handedBack.front());
+        run.handedBack.erase(run.handedBack.begin());
+    } else {
+        FindAhead();
+        if (TakeLargeFile(item)) {
+            run.items[item].handed = true;
+            job.items.push_back(item);
+        } else {
+            TakeSmallFiles(job.items);
+        }
+    }
+    if (job.items.empty()) {
+        if (run.jobs[w].empty()) {
+            EndJobs(run.workers[w]);
+        }
+        return;
+    }
+    std::string paths;
+    for (size_t one : job.items) {
+        paths += run.items[one].path;
+        paths.push_back('\0');
+    }
+    job.number = SendJob(run.workers[w], paths);
     run.jobs[w].push_back(std::move(job));
 }
 
@@ -273,7 +405,7 @@ void EndCutArchive(ScanItem& item, ArchiveInProgress& archive, const WorkerEnd& 
 void EndArchivesDeeperThan(JobInHand& job, int depth, const WorkerEnd& end) {
     ScanRun& run = scanRun;
     while (!job.open.empty() && job.open.back().depth > depth) {
-        EndCutArchive(run.items[job.item], job.open.back(), end);
+        EndCutArchive(run.items[job.items[job.begun - 1]], job.open.back(), end);
         job.open.pop_back();
     }
 }
@@ -296,11 +428,11 @@ void NoteFileOutcome(ScanItem& item, ArchiveVerdict verdict, const std::string& 
     }
 }
 
-// The end of a job, its messages taken: every archive still open in them ends as the worker
-// did.
-void FinishJob(JobInHand& job, const WorkerEnd& end) {
+// The end of the file being scanned in a job, as its worker went on to the next or ended:
+// every archive still open in its messages ends as the worker did.
+void FinishItem(JobInHand& job, const WorkerEnd& end) {
     ScanRun& run = scanRun;
-    ScanItem& item = run.items[job.item];
+    ScanItem& item = run.items[job.items[job.begun - 1]];
     EndArchivesDeeperThan(job, -1, end);
     if (!item.reported) {
         NoteFileOutcome(item,
@@ -310,11 +442,33 @@ void FinishJob(JobInHand& job, const WorkerEnd& end) {
     item.done = true;
 }
 
+// The end of a job, its messages taken: the file being scanned ends as the worker did (the
+// first, when the worker ended before it began any), and the files not begun go to another.
+void FinishJob(JobInHand& job, const WorkerEnd& end) {
+    ScanRun& run = scanRun;
+    job.begun = std::max<size_t>(job.begun, 1);
+    FinishItem(job, end);
+    for (size_t n = job.begun; n < job.items.size(); ++n) {
+        run.handedBack.push_back(job.items[n]);
+    }
+    std::sort(run.handedBack.begin(), run.handedBack.end());
+}
+
 void TakeMessage(JobInHand& job, std::string_view bytes) {
     ScanRun& run = scanRun;
-    ScanItem& item = run.items[job.item];
     ScanMessageReader message{bytes};
     ScanMessageKind kind = message.Kind();
+    if (kind == ScanMessageKind::fileBegins) {
+        if (job.begun > 0) {
+            FinishItem(job, WorkerEnd{0, 0, 0});
+        }
+        job.begun = std::min(job.begun + 1, job.items.size());
+        return;
+    }
+    if (job.begun == 0) {
+        return;  // nothing of a file is told before it is begun
+    }
+    ScanItem& item = run.items[job.items[job.begun - 1]];
     ArchiveInProgress* top = job.open.empty() ? nullptr : &job.open.back();
     switch (kind) {
         case ScanMessageKind::archiveBegins: {
@@ -382,6 +536,8 @@ void TakeMessage(JobInHand& job, std::string_view bytes) {
         case ScanMessageKind::unreadable:
             NoteFileOutcome(item, ArchiveVerdict::unreadable, std::string(message.Text()));
             break;
+        case ScanMessageKind::fileBegins:
+            break;
     }
 }
 
@@ -406,13 +562,16 @@ void WriteReadyItems() {
         // Its texts go back: an assignment of empty strings would keep their room.
         ScanItem written;
         std::swap(item, written);
+        item.needsWorker = false;
+        item.done = true;
         if (run.pendingOutput.size() >= outputBlock) {
             FlushOutput();
         }
     }
 }
 
-// Workers for up to `count` files at once; false when none could be started.
+// Workers for up to `count` files at once, each handed its first jobs as soon as it is there
+// (the walk begins with them); false when none could be started.
 bool StartWorkers(size_t count) {
     ScanRun& run = scanRun;
     for (size_t i = 0; i < count; ++i) {
@@ -426,21 +585,16 @@ bool StartWorkers(size_t count) {
         }
         run.workers.push_back(worker);
         run.jobs.emplace_back();
+        for (size_t n = 0; n < jobsInHand; ++n) {
+            GiveJob(run.workers.size() - 1);
+        }
     }
     return !run.workers.empty();
 }
 
 bool HasJobsLeft() {
-    const ScanRun& run = scanRun;
-    if (!run.handedBack.empty()) {
-        return true;
-    }
-    for (size_t i = run.nextJob; i < run.items.size(); ++i) {
-        if (run.items[i].needsWorker) {
-            return true;
-        }
-    }
-    return false;
+    size_t item = none;
+    return !scanRun.handedBack.empty() || NextItemToScan(item);
 }
 
 // A new worker in the place of one that ended while files were still to be scanned. It is
@@ -494,11 +648,10 @@ void EndWorker(size_t w) {
     WorkerEnd end = ReapWorker(run.workers[w]);
     run.peakKiB = std::max(run.peakKiB, end.peakKiB);
     if (!jobs.empty()) {
-        FinishJob(jobs.front(), end);
         for (size_t n = 1; n < jobs.size(); ++n) {
-            run.handedBack.push_back(jobs[n].item);
+            run.handedBack.insert(run.handedBack.end(), jobs[n].items.begin(), jobs[n].items.end());
         }
-        std::sort(run.handedBack.begin(), run.handedBack.end());
+        FinishJob(jobs.front(), end);
         jobs.clear();
     }
     if (HasJobsLeft()) {
@@ -554,18 +707,12 @@ void WriteSummary() {
 void RunScan() {
     ScanRun& run = scanRun;
     run.started = std::chrono::steady_clock::now();
-    // The workers are started before the walk, while this process is small: a fork costs
+    // The workers are started as the walk begins, while this process is small: a fork costs
     // more the more memory it copies, and each worker lives for many files.
     size_t jobs = scanSettings.jobs != 0 ? scanSettings.jobs : ProcessorsAvailable();
     if (!StartWorkers(jobs)) {
         WriteDiagnostic("unzek: no worker process could be started: " + WorkerFailureReason());
         ExitProgram(2);
-    }
-    FindItems();
-    for (size_t n = 0; n < jobsInHand; ++n) {
-        for (size_t w = 0; w < run.workers.size(); ++w) {
-            GiveJob(w);
-        }
     }
     WriteReadyItems();
     for (;;) {
@@ -582,6 +729,8 @@ void RunScan() {
         WriteReadyItems();
     }
     // Files no worker was left for: every worker ended, and none could be started anew.
+    while (FindMoreItems()) {
+    }
     for (size_t i = 0; i < run.items.size(); ++i) {
         ScanItem& item = run.items[i];
         if (i >= run.nextWritten && item.needsWorker && !item.done) {

@@ -9,6 +9,7 @@
 #include "platform/workers.h"
 
 enum class ScanMessageKind : uint8_t {
+    fileBegins = 'P',     // the next file of the job is begun; what follows is of it
     archiveBegins = 'A',  // depth, the archive's path, its record so far (JSON; empty in text)
     entryBegins = 'B',    // its name (UTF-8), its record without a verdict (JSON; empty in
                           // text), sent before it is decoded

@@ -39,6 +39,9 @@ struct ArchiveScan {
     ScanRecord entryRecord;    // of the entry being decoded; only for JSON
 };
 ArchiveScan archiveScan;
+// The file in memory of this worker's copies of entries, kept from archive to archive (empty
+// between them), as a new one costs the host more than an emptied one.
+FileHandle copiesFile = 0;
 
 // "entry 3 (README.TXT)": how a warning names the current entry.
 std::string EntryInWarning(uint32_t index) {
@@ -158,6 +161,7 @@ void ScanArchiveInEntry(uint32_t index) {
         case StartedAs::worker: {
             FileHandle inner = outputCopy.file;
             outputCopy = {};
+            copiesFile = 0;  // the one this worker reads: its own copies go to a new one
             SeekFile(inner, 0);
             ReadArchiveFrom(inner);
             ScanArchive(path, static_cast<uint8_t>(scan.depth + 1));
@@ -280,8 +284,8 @@ void EndArchiveScan() {
 
 // A decoder stopped on the entry's data: the entry ends there, the rest of the archive is
 // scanned, and the worker ends. The stopped decoder's frames stay below on the stack. The
-// maker finds the job's messages whole at the worker's end, and gives the next job to
-// another.
+// maker finds the job's messages whole at the worker's end, and gives the files it had not
+// begun to another.
 [[noreturn]] void CarryOnAfterScanStop() {
     EndStoppedEntry();
     EndScannedEntry(archiveScan.entries - 1);
@@ -334,16 +338,17 @@ void ScanArchive(const std::string& path, uint8_t depth) {
     // scanned; the copy's file is this worker's own, never the one it reads.
     OutputCopy& copy = outputCopy;
     copy = {};
-    FileHandle copyFile = 0;
-    if (depth < deepestNestedArchive && CreateMemoryFile(copyFile) == 0) {
-        copy.file = copyFile;
+    if (depth < deepestNestedArchive && (copiesFile != 0 || CreateMemoryFile(copiesFile) == 0)) {
+        copy.file = copiesFile;
         copy.start = localHeaderSignature;
         copy.limit = nestedArchiveLimit;
     }
     ScanEntries();
     EndArchiveScan();
-    if (copy.file != 0) {
-        CloseFile(copy.file);
+    if (copy.file != 0 && copy.size > 0 &&
+        (SeekFile(copy.file, 0) != 0 || TruncateFile(copy.file) != 0)) {
+        CloseFile(copiesFile);
+        copiesFile = 0;
     }
     copy = {};
 }
@@ -377,7 +382,7 @@ void SendFileOutcome(ScanMessageKind kind, std::string_view why) {
 
 void ScanFile(const std::string& path) {
     FileHandle file = 0;
-    uint16_t result = OpenHostFile(path, file);
+    uint16_t result = OpenHostFileWhole(path, file);
     uint8_t probe[4];
     uint16_t got = 0;
     // A file that opens but cannot be read (a failing disk, a special file of the system) is
@@ -414,9 +419,12 @@ void RunScanWorker() {
     settings.fileSpecs[0] = Text255("*.*");
     extractorStatus.carryOnAfterStop = CarryOnAfterScanStop;
     extractorStatus.beforeStopEnds = SendStop;
-    std::string path;
-    while (ReceiveJob(path)) {
-        ScanFile(path);
+    std::string paths;
+    while (ReceiveJob(paths)) {
+        for (size_t at = 0, end; (end = paths.find('\0', at)) != std::string::npos; at = end + 1) {
+            ScanMessage(ScanMessageKind::fileBegins).Send();
+            ScanFile(paths.substr(at, end - at));
+        }
         EndJob();
     }
     ExitProgram(0);

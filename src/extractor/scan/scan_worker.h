@@ -14,10 +14,11 @@ constexpr uint8_t deepestNestedArchive = 3;
 // The largest archive in an entry that is scanned: its bytes are held in memory meanwhile.
 constexpr uint32_t nestedArchiveLimit = 16u << 20;
 
-// In a new worker of kind jobTaker: takes the files to scan one at a time (their host paths
-// are the jobs) and scans each, until there are no more; then ends the process. The maker
-// learns of each file through the messages archiveBegins to archiveEnds, one of noArchive and
-// unreadable, and stop before a fatal stop ends the worker. A worker whose decoder stopped on
-// an entry's data and that carried on to the archive's end ends after that job: the stopped
-// decoder's frames are still on its stack.
+// In a new worker of kind jobTaker: takes the files to scan a few at a time (a job is their
+// host paths, each ended by a 0 byte) and scans each in turn, until there are no more; then
+// ends the process. The maker learns of each file through fileBegins, then the messages
+// archiveBegins to archiveEnds, one of noArchive and unreadable, and stop before a fatal stop
+// ends the worker. A worker whose decoder stopped on an entry's data and that carried on to
+// the archive's end ends after that file: the stopped decoder's frames are still on its
+// stack.
 [[noreturn]] void RunScanWorker();
