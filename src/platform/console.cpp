@@ -4,17 +4,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "platform/code_page.h"
-#include "platform/command_line.h"
-#include "platform/diagnostics.h"
-#include "platform/dos_error.h"
-#include "platform/internal/host_errors.h"
 #include "platform/internal/machine_state.h"
 #include "platform/program_end.h"
+#include "platform/standard_output.h"
 
 namespace {
 
@@ -54,23 +49,10 @@ void Emit(std::string_view bytes) {
     if (console.broken) {
         return;
     }
-    while (!bytes.empty()) {
-        ssize_t put = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            int error = put < 0 ? errno : ENOSPC;
-            console.broken = true;
-            // Standard output is where the program would say so: standard error says it.
-            WriteHostDiagnostic(std::string(ProgramName()) +
-                                ": cannot write to standard output: " + std::strerror(error));
-            if (error == ENOSPC) {
-                ExitProgram(dosDiskFull);
-            }
-            ExitProgram(HostErrorToDos(error, true));
-        }
-        bytes.remove_prefix(static_cast<size_t>(put));
+    if (int error = WriteAllToStandardOutput(bytes); error != 0) {
+        // What the end of the program would still write here goes nowhere.
+        console.broken = true;
+        StopOnStandardOutputFailure(error);
     }
 }
 

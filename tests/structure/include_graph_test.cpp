@@ -178,9 +178,10 @@ const std::vector<std::vector<std::string>> declaredLayers[] = {
          "platform/internal/host_paths"},
         // what the host's paths and failures become in DOS's terms
         {"platform/command_line", "platform/dos_directory", "platform/internal/host_errors"},
-        // and the worker processes of a scan, with their own way to standard output
-        {"platform/console", "platform/dos_files", "platform/dos_search", "platform/workers",
-         "platform/standard_output"},
+        // the one way to standard output
+        {"platform/standard_output"},
+        // the console, files, directory search, and the worker processes of a scan
+        {"platform/console", "platform/dos_files", "platform/dos_search", "platform/workers"},
         {"platform/keyboard"},
         // the start of the machine, the test hooks, and the two ends that a build links
         {"platform/dos_machine", "platform/test_hooks", "platform/exit_process",
