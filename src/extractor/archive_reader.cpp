@@ -104,6 +104,13 @@ uint16_t BufferAhead(uint16_t count) {
 }
 
 void ReadArchiveBytes(uint8_t* destination, uint16_t count) {
+    ArchiveReader& reader = archiveReader;
+    if (size_t{reader.inputPos} + count <= size_t{reader.inputCount} + 1) {
+        // All in the buffer, as for every header but one that a fill cuts.
+        std::memcpy(destination, reader.inputBuffer + reader.inputPos - 1, count);
+        reader.inputPos = static_cast<uint16_t>(reader.inputPos + count);
+        return;
+    }
     for (uint16_t i = 0; i < count; ++i) {
         destination[i] = static_cast<uint8_t>(GetArchiveByte());
     }

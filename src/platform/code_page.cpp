@@ -320,6 +320,26 @@ void AppendUtf8OfByte(uint8_t byte, std::string& out) {
     AppendUtf8(codePage.characters[byte - 0x80u], out);
 }
 
+void AppendCodePageAsUtf8(std::string_view dosBytes, std::string& out) {
+    if (codePage.raw) {
+        out.append(dosBytes);
+        return;
+    }
+    for (size_t at = 0; at < dosBytes.size();) {
+        // Runs of ASCII, most text, go over as they are.
+        size_t run = at;
+        while (run < dosBytes.size() && static_cast<uint8_t>(dosBytes[run]) < 0x80) {
+            ++run;
+        }
+        out.append(dosBytes.substr(at, run - at));
+        if (run < dosBytes.size()) {
+            AppendUtf8OfByte(static_cast<uint8_t>(dosBytes[run]), out);
+            ++run;
+        }
+        at = run;
+    }
+}
+
 std::string CodePageToUtf8(std::string_view dosBytes) {
     // Most names are ASCII: they are their own UTF-8.
     auto high = std::find_if(dosBytes.begin(), dosBytes.end(),

@@ -36,6 +36,8 @@ bool SelectCodePage(std::string_view name);
 // The text with each byte of 80h and above as the UTF-8 of its character in the code page;
 // bytes below 80h unchanged, control bytes included. Under raw, the bytes as they are.
 std::string CodePageToUtf8(std::string_view dosBytes);
+// Appends the bytes as CodePageToUtf8 gives them.
+void AppendCodePageAsUtf8(std::string_view dosBytes, std::string& out);
 // Appends one byte as CodePageToUtf8 gives it.
 void AppendUtf8OfByte(uint8_t byte, std::string& out);
 // The code page's bytes of a UTF-8 text: false, with `dosBytes` undefined, when the text is

@@ -4,6 +4,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "platform/code_page.h"
@@ -28,6 +30,7 @@ struct Console {
     // a column, and how many of its columns were written out already.
     std::string line;
     size_t emitted = 0;
+    std::string lineOut;  // an ended line's bytes on their way out, its room kept for the next
 };
 Console console;
 
@@ -57,7 +60,9 @@ void Emit(std::string_view bytes) {
 }
 
 void EndLogLine() {
-    std::string out = CodePageToUtf8(std::string_view(console.line).substr(console.emitted));
+    std::string& out = console.lineOut;
+    out.clear();
+    AppendCodePageAsUtf8(std::string_view(console.line).substr(console.emitted), out);
     out += console.lastWasCr ? "\r\n" : "\n";
     console.line.clear();
     console.emitted = 0;
@@ -75,10 +80,46 @@ void PutLogChar(char c) {
     ++console.column;
 }
 
+// Not a terminal: a run of characters without a line end goes into the line at once, as
+// PutLogChar would put them one by one (a name's control bytes as "?"). A run that would carry
+// the column past its range is left to PutLogChar.
+bool PutLogRun(std::string_view run, bool isName) {
+    if (run.size() > size_t{UINT16_MAX} - console.column) {
+        return false;
+    }
+    size_t at = console.column - 1u;
+    if (at > console.line.size()) {
+        console.line.append(at - console.line.size(), ' ');
+    }
+    console.line.replace(at, std::min(run.size(), console.line.size() - at), run);
+    if (isName) {
+        for (size_t i = at; i < at + run.size(); ++i) {
+            auto byte = static_cast<unsigned char>(console.line[i]);
+            if (byte < 0x20 || byte == 0x7F) {
+                console.line[i] = '?';
+            }
+        }
+    }
+    console.column = static_cast<uint16_t>(console.column + run.size());
+    return true;
+}
+
 void Write(std::string_view text, bool isName) {
     Start();
     std::string out;
-    for (char raw : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!console.isTerminal && text[i] != '\r' && text[i] != '\n') {
+            size_t end = i;
+            while (end < text.size() && text[end] != '\r' && text[end] != '\n') {
+                ++end;
+            }
+            if (PutLogRun(text.substr(i, end - i), isName)) {
+                console.lastWasCr = false;
+                i = end - 1;
+                continue;
+            }
+        }
+        char raw = text[i];
         char c = raw;
         unsigned char byte = static_cast<unsigned char>(raw);
         if (isName && (byte < 0x20 || byte == 0x7F)) {

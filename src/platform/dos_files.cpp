@@ -27,6 +27,9 @@ constexpr FileHandle firstHandle = 5;  // 0 to 4 are the standard devices on DOS
 
 struct OpenFileSlot {
     int descriptor = -1;
+    // What the file is, for AlreadyOpen. A file that the program has just made is known to be
+    // no other open one; it is described only when a later open asks.
+    bool identified = true;
     dev_t device = 0;
     ino_t inode = 0;
     // Where this handle's reads, writes and seeks have brought it, from 0 at the open, so that
@@ -124,27 +127,6 @@ bool IsTemporaryNameOf(std::string_view found, std::string_view name) {
            (found.size() == NAME_MAX && start.size() < name.size() && name.starts_with(start));
 }
 
-// The ending signals held back while a replacement file comes into being, so that their
-// handler finds it either recorded whole or not yet there. Its rename needs no such care: a
-// signal before it removes the new file, and one after it finds the temporary name gone.
-class EndingSignalsHeld {
-public:
-    EndingSignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signalNumber : endingSignals) {
-            sigaddset(&held, signalNumber);
-        }
-        sigprocmask(SIG_BLOCK, &held, &previous_);
-    }
-    ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
-private:
-    sigset_t previous_;
-};
-
 OpenFileSlot* SlotOf(FileHandle handle) {
     if (handle < firstHandle || size_t{handle} - firstHandle >= openFiles.slots.size()) {
         return nullptr;
@@ -153,20 +135,29 @@ OpenFileSlot* SlotOf(FileHandle handle) {
     return slot.descriptor < 0 ? nullptr : &slot;
 }
 
+void Identify(OpenFileSlot& slot) {
+    struct stat info {};
+    if (fstat(slot.descriptor, &info) == 0) {
+        slot.device = info.st_dev;
+        slot.inode = info.st_ino;
+        slot.identified = true;
+    }
+}
+
 bool AlreadyOpen(const struct stat& info) {
-    for (const OpenFileSlot& slot : openFiles.slots) {
-        if (slot.descriptor >= 0 && slot.device == info.st_dev && slot.inode == info.st_ino) {
+    for (OpenFileSlot& slot : openFiles.slots) {
+        if (slot.descriptor >= 0 && !slot.identified) {
+            Identify(slot);
+        }
+        if (slot.descriptor >= 0 && slot.identified && slot.device == info.st_dev &&
+            slot.inode == info.st_ino) {
             return true;
         }
     }
     return false;
 }
 
-FileHandle Register(int descriptor, const struct stat& info) {
-    OpenFileSlot slot;
-    slot.descriptor = descriptor;
-    slot.device = info.st_dev;
-    slot.inode = info.st_ino;
+FileHandle RegisterSlot(const OpenFileSlot& slot) {
     for (size_t i = 0; i < openFiles.slots.size(); ++i) {
         if (openFiles.slots[i].descriptor < 0) {
             openFiles.slots[i] = slot;
@@ -175,6 +166,22 @@ FileHandle Register(int descriptor, const struct stat& info) {
     }
     openFiles.slots.push_back(slot);
     return static_cast<FileHandle>(firstHandle + openFiles.slots.size() - 1);
+}
+
+FileHandle Register(int descriptor, const struct stat& info) {
+    OpenFileSlot slot;
+    slot.descriptor = descriptor;
+    slot.device = info.st_dev;
+    slot.inode = info.st_ino;
+    return RegisterSlot(slot);
+}
+
+// A file that a create made: exclusive, so no other handle can stand for it.
+FileHandle RegisterMade(int descriptor) {
+    OpenFileSlot slot;
+    slot.descriptor = descriptor;
+    slot.identified = false;
+    return RegisterSlot(slot);
 }
 
 // Reads the `size` bytes of a slot's file into it, at their places, which leaves the
@@ -426,45 +433,30 @@ uint16_t CreateFile(std::string_view path, FileHandle& handle) {
     if (present && S_ISREG(info.st_mode)) {
         fchmod(descriptor, info.st_mode & 07777);
     }
-    struct stat created {};
-    if (fstat(descriptor, &created) != 0) {
-        NoteHostFailure(errno);
-        close(descriptor);
-        return dosGeneralFailure;
-    }
     if (!present) {
         NoteCreatedEntry(HostDirectoryOf(hostPath), HostNameOf(hostPath));
     } else if (folderSeen) {
         NoteOwnChange(HostDirectoryOf(hostPath), folderBefore, {});
     }
-    handle = Register(descriptor, created);
+    handle = RegisterMade(descriptor);
     return 0;
 }
 
 namespace {
 
 // The new file of an armed replacement gets its handle, and the replacement what its commit
-// needs; 31 (the new file removed) when the file cannot be described.
-uint16_t RecordPending(int descriptor, const std::string& directory, const std::string& name,
-                       const struct stat& folderBefore, bool targetPresent,
-                       UnfinishedReplacement atExit, FileHandle& handle) {
+// needs.
+void RecordPending(int descriptor, const std::string& directory, const std::string& name,
+                   const struct stat& folderBefore, bool targetPresent,
+                   UnfinishedReplacement atExit, FileHandle& handle) {
     PendingReplacement& pending = pendingReplacement;
-    struct stat created {};
-    if (fstat(descriptor, &created) != 0) {
-        NoteHostFailure(errno);
-        close(descriptor);
-        RemovePendingReplacement();
-        ForgetReplacement();
-        return dosGeneralFailure;
-    }
-    handle = Register(descriptor, created);
+    handle = RegisterMade(descriptor);
     pending.handle = handle;
     pending.targetName = name;
     pending.targetDirectory = directory;
     pending.folderBefore = folderBefore;
     pending.targetPresent = targetPresent;
     pending.atExit = atExit;
-    return 0;
 }
 
 // The kept replacement of a name that nothing stands under, made under that name.
@@ -478,7 +470,7 @@ uint16_t CreateInPlace(const std::string& hostPath, FileHandle& handle) {
     {
         // Armed only once the file is surely this program's, and before a signal can end the
         // program with it unrecorded.
-        EndingSignalsHeld held;
+        EndingSignalsPutOff putOff;
         descriptor =
             open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (descriptor < 0) {
@@ -488,9 +480,11 @@ uint16_t CreateInPlace(const std::string& hostPath, FileHandle& handle) {
         pending.folder = -1;
         pending.armed = 1;
     }
-    NoteCreatedEntry(HostDirectoryOf(hostPath), HostNameOf(hostPath));
-    return RecordPending(descriptor, HostDirectoryOf(hostPath), HostNameOf(hostPath), {}, false,
-                         UnfinishedReplacement::kept, handle);
+    std::string directory = HostDirectoryOf(hostPath);
+    std::string name = HostNameOf(hostPath);
+    NoteCreatedEntry(directory, name);
+    RecordPending(descriptor, directory, name, {}, false, UnfinishedReplacement::kept, handle);
+    return 0;
 }
 
 }  // namespace
@@ -532,7 +526,7 @@ uint16_t CreateReplacement(std::string_view path, FileHandle& handle,
         return HostErrorToDos(error, false);
     }
     std::string name = HostNameOf(hostPath);
-    EndingSignalsHeld held;
+    EndingSignalsPutOff putOff;
     int descriptor = -1;
     std::string temporary;
     do {
@@ -552,7 +546,8 @@ uint16_t CreateReplacement(std::string_view path, FileHandle& handle,
     if (regular) {
         fchmod(descriptor, info.st_mode & 07777);
     }
-    return RecordPending(descriptor, directory, name, folderBefore, present, atExit, handle);
+    RecordPending(descriptor, directory, name, folderBefore, present, atExit, handle);
+    return 0;
 }
 
 uint16_t CommitReplacement(FileHandle handle) {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/command_line.h"
@@ -12,11 +13,36 @@
 #include "platform/internal/machine_state.h"
 #include "platform/program_end.h"
 
+namespace {
+
+volatile sig_atomic_t endingSignalsPutOff = 0;
+volatile sig_atomic_t signalPutOff = 0;  // the ending signal that came meanwhile; 0: none
+
+}  // namespace
+
 void EndBySignal(int signalNumber) {
+    if (endingSignalsPutOff != 0) {
+        signalPutOff = signalNumber;
+        return;
+    }
     RestoreTerminal();
     RemovePendingReplacement();
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
+}
+
+EndingSignalsPutOff::EndingSignalsPutOff() {
+    endingSignalsPutOff = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+EndingSignalsPutOff::~EndingSignalsPutOff() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    endingSignalsPutOff = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (signalPutOff != 0) {
+        EndBySignal(signalPutOff);
+    }
 }
 
 namespace {

@@ -71,6 +71,18 @@ std::string ExpandPath(std::string_view path, bool withoutCurrentDirectory = fal
     return out;
 }
 
+bool SameUpper(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Upper(a[i]) != Upper(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct PathPieces {
     std::string_view directory;  // empty, or up to and including the last "\" or ":"; whole
     std::string_view name;       // at most 8: up to the first "." after the directory
@@ -234,6 +246,14 @@ bool MatchFileSpec(const Text255& first, const Text255& second) {
     // The common case of a filespec and a stored name asks for no current directory.
     bool relative =
         BelowTheCurrentDirectory(first.View()) && BelowTheCurrentDirectory(second.View());
+    if (relative && !first.View().ends_with(':') && !second.View().ends_with(':')) {
+        // Both expand to the drive and "\" before themselves upper-cased (a "\" is added only
+        // after a last ":"): the pieces compare as they stand, case aside.
+        PathPieces a = SplitPath(first.View());
+        PathPieces b = SplitPath(second.View());
+        return WildMatch(a.name, b.name) && WildMatch(a.extension, b.extension) &&
+               SameUpper(a.directory, b.directory);
+    }
     std::string firstPath = ExpandPath(first.View(), relative);
     std::string secondPath = ExpandPath(second.View(), relative);
     PathPieces a = SplitPath(firstPath);

@@ -178,6 +178,12 @@ TEST_F(DosFiles, AFileHeldOpenIsASharingViolation) {
     FileHandle handle = 0;
     EXPECT_EQ(OpenFile("OUT.ZEK", openReadDenyNone, handle), 32);
     EXPECT_EQ(CloseFile(created), 0);
+
+    // A kept file for a new name is made under that name, and is open from its create.
+    FileHandle replacement = 0;
+    ASSERT_EQ(CreateReplacement("NEW.ZEK", replacement, UnfinishedReplacement::kept), 0);
+    EXPECT_EQ(OpenFile("NEW.ZEK", openReadDenyNone, handle), 32);
+    EXPECT_EQ(CommitReplacement(replacement), 0);
 }
 
 TEST_F(DosFiles, FilesOf2GiBOrMoreDoNotOpen) {

@@ -27,6 +27,19 @@ void PackDosDateTime(time_t when, uint16_t& time, uint16_t& date) {
 }
 
 time_t UnpackDosDateTime(uint16_t time, uint16_t date) {
+    // The entries of an archive often share one date and time, and the host's conversion
+    // looks at the time zone's file again at each call: the last answer is kept, one for each
+    // thread that asks.
+    struct Unpacked {
+        bool known = false;
+        uint16_t time = 0;
+        uint16_t date = 0;
+        time_t when = 0;
+    };
+    thread_local Unpacked last;
+    if (last.known && last.time == time && last.date == date) {
+        return last.when;
+    }
     tm local{};
     local.tm_year = 80 + (date >> 9);
     local.tm_mon = Clamp((date >> 5) & 0x0F, 1, 12) - 1;
@@ -39,5 +52,6 @@ time_t UnpackDosDateTime(uint16_t time, uint16_t date) {
     local.tm_min = Clamp((time >> 5) & 0x3F, 0, 59);
     local.tm_sec = Clamp((time & 0x1F) * 2, 0, 58);
     local.tm_isdst = -1;
-    return mktime(&local);
+    last = {true, time, date, mktime(&local)};
+    return last.when;
 }

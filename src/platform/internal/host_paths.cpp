@@ -333,8 +333,11 @@ const char* DirectoryOrDot(const std::string& directory) {
     return directory.empty() ? "." : directory.c_str();
 }
 
-std::string LookupComponent(const std::string& hostDirectory, std::string_view component,
-                            bool* found) {
+namespace {
+
+// LookupComponent with what stat said of hostDirectory when the caller has it at hand.
+std::string LookupComponentIn(const std::string& hostDirectory, std::string_view component,
+                              bool* found, const struct stat* directoryInfo) {
     bool dummy = false;
     bool& exists = found != nullptr ? *found : dummy;
     exists = true;
@@ -348,7 +351,8 @@ std::string LookupComponent(const std::string& hostDirectory, std::string_view c
     if (lstat(exact.c_str(), &info) == 0) {
         return spelled;
     }
-    ListingHold listing = ListDirectory(hostDirectory);
+    ListingHold listing = directoryInfo != nullptr ? ListDirectory(hostDirectory, *directoryInfo)
+                                                   : ListDirectory(hostDirectory);
     if (listing != nullptr) {
         std::string upper = UpperDosText(component);
         if (std::optional<std::string_view> name = FirstNameWithUpper(*listing, upper)) {
@@ -368,19 +372,46 @@ std::string LookupComponent(const std::string& hostDirectory, std::string_view c
     return spelled;
 }
 
+}  // namespace
+
+std::string LookupComponent(const std::string& hostDirectory, std::string_view component,
+                            bool* found) {
+    return LookupComponentIn(hostDirectory, component, found, nullptr);
+}
+
 uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::string& hostPath,
                         bool* lastFound) {
     SplitDosPathResult split = SplitDosPath(dosPath);
     if (!split.validDrive) {
         return dosPathNotFound;
     }
+    if (refuseWildcards && std::any_of(split.components.begin(), split.components.end(),
+                                       [](std::string_view c) { return HasWildcards(c); })) {
+        return dosPathNotFound;
+    }
     hostPath = split.base;
     bool found = true;
-    for (std::string_view component : split.components) {
-        if (refuseWildcards && HasWildcards(component)) {
-            return dosPathNotFound;
+    size_t looked = 0;  // the components resolved so far
+    // The folders on the way as they are spelled: when they lead to a folder, each of them
+    // is found as spelled, which is what looking them up one by one would give, and that one
+    // stat also keeps the folder's listing true for the last component.
+    struct stat folderInfo {};
+    bool folderKnown = false;
+    if (split.components.size() >= 2) {
+        std::string spelled = split.base;
+        for (size_t i = 0; i + 1 < split.components.size(); ++i) {
+            spelled = JoinHostPath(spelled, CodePageToUtf8(split.components[i]));
         }
-        hostPath = JoinHostPath(hostPath, LookupComponent(hostPath, component, &found));
+        if (stat(DirectoryOrDot(spelled), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode)) {
+            hostPath = std::move(spelled);
+            looked = split.components.size() - 1;
+            folderKnown = true;
+        }
+    }
+    for (; looked < split.components.size(); ++looked) {
+        hostPath =
+            JoinHostPath(hostPath, LookupComponentIn(hostPath, split.components[looked], &found,
+                                                     folderKnown ? &folderInfo : nullptr));
     }
     if (lastFound != nullptr) {
         *lastFound = found;
@@ -396,7 +427,14 @@ uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::str
 
 ListingHold ListDirectory(const std::string& hostDirectory) {
     struct stat info {};
-    if (stat(DirectoryOrDot(hostDirectory), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (stat(DirectoryOrDot(hostDirectory), &info) != 0) {
+        return {};
+    }
+    return ListDirectory(hostDirectory, info);
+}
+
+ListingHold ListDirectory(const std::string& hostDirectory, const struct stat& info) {
+    if (!S_ISDIR(info.st_mode)) {
         return {};
     }
     DirectoryCache& cache = directoryCache;

@@ -143,6 +143,8 @@ uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::str
 // and times are those it was read with. The listing stays valid for as long as the caller
 // holds it, whatever later calls do to the cache.
 ListingHold ListDirectory(const std::string& hostDirectory);
+// The same, with what stat said of the directory a moment ago.
+ListingHold ListDirectory(const std::string& hostDirectory, const struct stat& info);
 // Fills in listing.shortNames and inByteOrder, once for a listing's names: O(N log N).
 void EnsureShortNames(DirectoryListing& listing);
 // The platform itself made `name` in `hostDirectory`: the cached listing learns it and takes

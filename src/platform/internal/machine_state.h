@@ -32,5 +32,18 @@ void EndPendingReplacement();
 // Both safe in a signal handler.
 void RemovePendingReplacement();  // the replacement file not committed, if any
 void RestoreTerminal();           // the terminal's mode before a single key was read
-// Undoes both and ends the process by the same signal, as if it had not been caught.
+// Undoes both and ends the process by the same signal, as if it had not been caught; within
+// an EndingSignalsPutOff, once that ends.
 void EndBySignal(int signalNumber);
+
+// Puts off the ending signals for its lifetime, so that their handler finds what it undoes
+// either recorded whole or not yet there. The handler notes a signal that comes meanwhile and
+// returns; the signal ends the program when the scope ends. Cheaper than masking the signals:
+// no call to the host, which matters when thousands of files are made in a row.
+class EndingSignalsPutOff {
+public:
+    EndingSignalsPutOff();
+    ~EndingSignalsPutOff();
+    EndingSignalsPutOff(const EndingSignalsPutOff&) = delete;
+    EndingSignalsPutOff& operator=(const EndingSignalsPutOff&) = delete;
+};
