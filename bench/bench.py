@@ -52,7 +52,7 @@ GROUPS = ("shrunk", "imploded", "reduced", "stored", "create", "implode", "linea
 # since one round takes seconds.
 SCALE_ENTRIES = 200000
 SCALE_ENTRIES_QUICK = 50000
-SCALE_RUNS = 3
+SCALE_RUNS = 5
 # What unzek's memory may take beyond its own for each name of the folder it writes into
 # (the listing it keeps of that folder), as the README states it.
 SCALE_BYTES_PER_NAME = 40
@@ -187,6 +187,9 @@ def folder_bytes(folder):
 def fresh_folder(path):
     shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path)
+    # The last run's files, and their removal, reach the disk now rather than during the
+    # next run's time: 200 000 removed files keep the file system busy for seconds.
+    os.sync()
 
 
 def check_folder(folder, expected):

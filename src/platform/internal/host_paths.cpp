@@ -145,6 +145,13 @@ bool UpperFormHash(std::string_view name, uint64_t& hash) {
     return true;
 }
 
+// The byte of a form's hash that its slot keeps beside the name's index, never 0 (a free
+// slot): a probe reads the name in the pool, far from the table, only when the bytes agree.
+uint8_t UpperTag(uint64_t hash) {
+    auto tag = static_cast<uint8_t>(hash >> 56);
+    return tag == 0 ? uint8_t{1} : tag;
+}
+
 // Places name `index` in the table of upper-cased forms, which has room for it. A name that
 // the code page cannot spell has no such form and is not placed: only its alias names it.
 // Names of plain ASCII, the common case, are hashed and compared byte by byte; the others
@@ -157,12 +164,18 @@ void PlaceUpperForm(DirectoryListing& listing, uint32_t index) {
     if (throughCodePage && !UpperFormHash(name, hash)) {
         return;
     }
+    uint8_t tag = UpperTag(hash);
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        uint8_t& slotTag = listing.upperTags[slot];
         uint32_t& held = listing.upperSlots[slot];
-        if (held == 0) {
+        if (slotTag == 0) {
+            slotTag = tag;
             held = index + 1;
             ++listing.upperForms;
             return;
+        }
+        if (slotTag != tag) {
+            continue;
         }
         std::string_view other = listing.Name(held - 1);
         // An ASCII name and one beyond ASCII never share a form, whichever way compared.
@@ -176,14 +189,15 @@ void PlaceUpperForm(DirectoryListing& listing, uint32_t index) {
     }
 }
 
-void GrowUpperSlots(DirectoryListing& listing) {
-    std::vector<uint32_t> old = std::move(listing.upperSlots);
-    listing.upperSlots.assign(old.empty() ? 16 : old.size() * 2, 0);
+// Twice the slots, the names placed again in the order they came: the pool is read from
+// start to end, and each form still ends with the first of its names in byte order.
+void GrowUpperSlots(DirectoryListing& listing, uint32_t placedNames) {
+    size_t size = listing.upperSlots.empty() ? 16 : listing.upperSlots.size() * 2;
+    listing.upperSlots.assign(size, 0);
+    listing.upperTags.assign(size, 0);
     listing.upperForms = 0;
-    for (uint32_t held : old) {
-        if (held != 0) {
-            PlaceUpperForm(listing, held - 1);
-        }
+    for (uint32_t index = 0; index < placedNames; ++index) {
+        PlaceUpperForm(listing, index);
     }
 }
 
@@ -479,11 +493,17 @@ std::optional<std::string_view> FirstNameWithUpper(const DirectoryListing& listi
     }
     size_t mask = listing.upperSlots.size() - 1;
     bool throughCodePage = NeedsCodePage(upper);
-    for (size_t slot = UpperHash(upper) & mask;; slot = (slot + 1) & mask) {
-        uint32_t held = listing.upperSlots[slot];
-        if (held == 0) {
+    uint64_t hash = UpperHash(upper);
+    uint8_t tag = UpperTag(hash);
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        uint8_t slotTag = listing.upperTags[slot];
+        if (slotTag == 0) {
             return std::nullopt;
         }
+        if (slotTag != tag) {
+            continue;
+        }
+        uint32_t held = listing.upperSlots[slot];
         std::string_view name = listing.Name(held - 1);
         if (throughCodePage ? HasUpperFormThroughCodePage(name, upper) : SameUpper(name, upper)) {
             return listing.Name(held - 1);
@@ -496,7 +516,7 @@ void AddListedName(DirectoryListing& listing, std::string_view name) {
     listing.namePool.append(name);
     listing.nameStarts.push_back(static_cast<uint32_t>(listing.namePool.size()));
     if ((listing.upperForms + 1) * 2 > listing.upperSlots.size()) {
-        GrowUpperSlots(listing);
+        GrowUpperSlots(listing, index);
     }
     PlaceUpperForm(listing, index);
     listing.shortNamesReady = false;

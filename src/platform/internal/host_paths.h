@@ -42,7 +42,8 @@ struct DirectoryListing {
     // For each upper-cased form, 1 + the index of the first name in byte order that has it;
     // 0 in a free slot. A power of 2 in size, at most half full.
     std::vector<uint32_t> upperSlots;
-    size_t upperForms = 0;  // the slots in use
+    std::vector<uint8_t> upperTags;  // for each slot: 0 when free, else a byte of its form's hash
+    size_t upperForms = 0;           // the slots in use
     // Once shortNamesReady: the 8.3 name of name i, and every index in byte order of the names.
     std::vector<ShortNameChars> shortNames;
     std::vector<uint32_t> inByteOrder;
