@@ -15,8 +15,8 @@
 
 namespace {
 
-volatile sig_atomic_t endingSignalsPutOff = 0;
-volatile sig_atomic_t signalPutOff = 0;  // the ending signal that came meanwhile; 0: none
+volatile sig_atomic_t endingSignalsPutOff = 0;  // the EndingSignalsPutOff in force
+volatile sig_atomic_t signalPutOff = 0;         // the ending signal that came meanwhile; 0: none
 
 }  // namespace
 
@@ -31,16 +31,17 @@ void EndBySignal(int signalNumber) {
     raise(signalNumber);
 }
 
+// Only the program's own thread counts them; the handler only reads the count.
 EndingSignalsPutOff::EndingSignalsPutOff() {
-    endingSignalsPutOff = 1;
+    endingSignalsPutOff = endingSignalsPutOff + 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 EndingSignalsPutOff::~EndingSignalsPutOff() {
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    endingSignalsPutOff = 0;
+    endingSignalsPutOff = endingSignalsPutOff - 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (signalPutOff != 0) {
+    if (endingSignalsPutOff == 0 && signalPutOff != 0) {
         EndBySignal(signalPutOff);
     }
 }

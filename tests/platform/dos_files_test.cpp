@@ -11,8 +11,10 @@
 #include <climits>
 #include <filesystem>
 
+#include "platform/diagnostics.h"
 #include "platform/dos_directory.h"
 #include "platform/dos_machine.h"
+#include "platform/internal/machine_state.h"
 #include "platform/program_end.h"
 #include "platform/test_hooks.h"
 #include "platform_fixture.h"
@@ -633,6 +635,34 @@ TEST_F(DosFiles, EntryExistsSeesEveryKindOfNodeAndOpensNone) {
         _exit(98);
     }
     ExitProgram(101);
+}
+
+// In a child process: an ending signal comes while the ending signals are put off, and a
+// replacement of `name` comes into being before they are no longer.
+[[noreturn]] void SignalWhilePutOff(const char* name) {
+    const char* argv[] = {"unzek"};
+    StartDosMachine(1, argv);
+    {
+        EndingSignalsPutOff outer;
+        {
+            EndingSignalsPutOff inner;
+            raise(SIGTERM);
+        }
+        FileHandle handle = 0;
+        if (CreateReplacement(name, handle, UnfinishedReplacement::kept) != 0) {
+            _exit(99);
+        }
+        WriteDiagnostic("still running");
+    }
+    _exit(98);
+}
+
+// The signal ends the program once the last put-off ends, and what it undoes is undone then:
+// the kept file of a new name is removed as at any signal.
+TEST_F(DosFiles, ASignalThatIsPutOffEndsTheProgramWhenThePutOffEnds) {
+    EXPECT_EXIT(SignalWhilePutOff("LATE.TXT"), testing::KilledBySignal(SIGTERM), "still running");
+    EXPECT_FALSE(dir.Exists("LATE.TXT"));
+    EXPECT_EQ(EntriesIn(dir.Path()), 0u);
 }
 
 // A kept replacement of a new name stands under that name at once and stays at any end of the
