@@ -29,7 +29,8 @@ struct ShortNameChars {
 // while a caller holds the cached one goes into a copy.
 // Names are kept in the order they came (read, then created), packed in one pool, and found
 // by an open-addressed table of their upper-cased forms: a lookup and a create cost the same
-// in a folder of ten names and of a million, and a name costs its length and some 12 bytes.
+// in a folder of ten names and of a million, and a name costs its length and some 15 to 25
+// bytes (its start, and two to four slots of the table).
 // The byte order that the 8.3 names depend on is worked out only when they are asked for.
 struct DirectoryListing {
     uint32_t codePageSerial = 0;  // the code page whose forms and 8.3 names it holds
