@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
+#include <thread>
 
 #include "platform/diagnostics.h"
 #include "platform/dos_directory.h"
@@ -68,6 +70,39 @@ struct LookupCase {
 }  // namespace
 
 using DosFiles = PlatformTest;
+
+// In a folder whose listing is known, a lookup may be answered from it without asking the
+// host for the name: the answers are those of a folder looked at the first time, and a file
+// that another program makes there is seen at once.
+TEST_F(DosFiles, ALookupInAKnownFolderFindsWhatAFirstLookupFinds) {
+    dir.Write("in/abc.txt", "lower");
+    dir.Write("in/ABC.TXT", "upper");
+    dir.Write("in/Abc.txt", "mixed");
+    dir.Write("in/longfilename.text", "long");
+    const LookupCase cases[] = {
+        {"in\\abc.txt", "lower"},   {"in\\Abc.txt", "mixed"},        {"in\\ABC.TXT", "upper"},
+        {"in\\aBC.TXT", "upper"},   {"in\\LONGFI~1.TEX", "long"},    {"IN\\abc.txt", "lower"},
+        {"in\\new.txt", "error 2"}, {"in\\LONGFI~2.TEX", "error 2"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const LookupCase& c : cases) {
+            SCOPED_TRACE(c.path + " in round " + std::to_string(round));
+            EXPECT_EQ(ReadThrough(c.path), c.expected);
+            EXPECT_EQ(EntryExists(c.path), c.expected.rfind("error", 0) != 0);
+        }
+    }
+    // A folder's times move at the host clock's tick, which may be as coarse as 10 ms.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    dir.Write("in/NEW.TXT", "theirs");
+    EXPECT_TRUE(EntryExists("in\\new.txt"));
+    EXPECT_EQ(ReadThrough("in\\new.txt"), "theirs");
+    FileHandle handle = 0;
+    EXPECT_EQ(CreateFile("in\\Made.txt", handle), 0);
+    EXPECT_EQ(CloseFile(handle), 0);
+    EXPECT_TRUE(EntryExists("in\\MADE.TXT"));
+    EXPECT_TRUE(dir.Exists("in/Made.txt"));
+    EXPECT_FALSE(dir.Exists("in/MADE.TXT"));
+}
 
 TEST_F(DosFiles, LooksUpExactNamesThenCaseThenAliases) {
     dir.Write("abc.txt", "lower");

@@ -362,15 +362,35 @@ std::string LookupComponentIn(const std::string& hostDirectory, std::string_view
     std::string spelled = CodePageToUtf8(component);
     struct stat info {};
     std::string exact = JoinHostPath(hostDirectory, spelled);
-    if (lstat(exact.c_str(), &info) == 0) {
+    std::string upper = UpperDosText(component);
+    // A listing known true answers at once for a name that has no form in it, the common case
+    // of a file about to be made; any other lookup asks for the name as spelled first, so that
+    // it is found without reading the directory.
+    ListingHold listing;
+    if (directoryInfo != nullptr) {
+        listing = CachedListing(hostDirectory, *directoryInfo);
+    }
+    std::optional<std::string_view> form;
+    if (listing != nullptr) {
+        form = FirstNameWithUpper(*listing, upper);
+        if (!form && upper.find('~') == std::string::npos) {
+            exists = false;
+            return spelled;
+        }
+    }
+    if ((!form || *form != spelled) && lstat(exact.c_str(), &info) == 0) {
         return spelled;
     }
-    ListingHold listing = directoryInfo != nullptr ? ListDirectory(hostDirectory, *directoryInfo)
-                                                   : ListDirectory(hostDirectory);
+    if (listing == nullptr) {
+        listing = directoryInfo != nullptr ? ListDirectory(hostDirectory, *directoryInfo)
+                                           : ListDirectory(hostDirectory);
+        if (listing != nullptr) {
+            form = FirstNameWithUpper(*listing, upper);
+        }
+    }
     if (listing != nullptr) {
-        std::string upper = UpperDosText(component);
-        if (std::optional<std::string_view> name = FirstNameWithUpper(*listing, upper)) {
-            return std::string(*name);
+        if (form) {
+            return std::string(*form);
         }
         // Every alias holds a "~"; a component without one can only be a name of its own.
         if (upper.find('~') != std::string::npos) {
@@ -447,10 +467,10 @@ ListingHold ListDirectory(const std::string& hostDirectory) {
     return ListDirectory(hostDirectory, info);
 }
 
-ListingHold ListDirectory(const std::string& hostDirectory, const struct stat& info) {
-    if (!S_ISDIR(info.st_mode)) {
-        return {};
-    }
+namespace {
+
+// The cache's slot for a directory, its use counted; cache.slots.end() when it has none.
+std::vector<DirectoryCache::Slot>::iterator SlotOfDirectory(const std::string& hostDirectory) {
     DirectoryCache& cache = directoryCache;
     ++cache.clock;
     auto slot = std::find_if(
@@ -458,12 +478,35 @@ ListingHold ListDirectory(const std::string& hostDirectory, const struct stat& i
         [&](const DirectoryCache::Slot& candidate) { return candidate.path == hostDirectory; });
     if (slot != cache.slots.end()) {
         slot->lastUse = cache.clock;
-        const DirectoryListing& cached = *slot->listing;
-        if (cached.codePageSerial == codePage.serial && cached.device == info.st_dev &&
-            cached.inode == info.st_ino && SameTime(cached.modified, info.st_mtim) &&
-            SameTime(cached.changed, info.st_ctim)) {
-            return slot->listing;
-        }
+    }
+    return slot;
+}
+
+bool StillTrue(const DirectoryListing& cached, const struct stat& info) {
+    return cached.codePageSerial == codePage.serial && cached.device == info.st_dev &&
+           cached.inode == info.st_ino && SameTime(cached.modified, info.st_mtim) &&
+           SameTime(cached.changed, info.st_ctim);
+}
+
+}  // namespace
+
+ListingHold CachedListing(const std::string& hostDirectory, const struct stat& info) {
+    auto slot = SlotOfDirectory(hostDirectory);
+    if (slot == directoryCache.slots.end() || !S_ISDIR(info.st_mode) ||
+        !StillTrue(*slot->listing, info)) {
+        return {};
+    }
+    return slot->listing;
+}
+
+ListingHold ListDirectory(const std::string& hostDirectory, const struct stat& info) {
+    if (!S_ISDIR(info.st_mode)) {
+        return {};
+    }
+    DirectoryCache& cache = directoryCache;
+    auto slot = SlotOfDirectory(hostDirectory);
+    if (slot != cache.slots.end() && StillTrue(*slot->listing, info)) {
+        return slot->listing;
     }
     ListingHold listing = ReadDirectory(hostDirectory, info);
     if (listing == nullptr) {

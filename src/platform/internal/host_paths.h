@@ -147,6 +147,9 @@ uint16_t ResolveDosPath(std::string_view dosPath, bool refuseWildcards, std::str
 ListingHold ListDirectory(const std::string& hostDirectory);
 // The same, with what stat said of the directory a moment ago.
 ListingHold ListDirectory(const std::string& hostDirectory, const struct stat& info);
+// The cached listing of the directory, when those times are still its own; none otherwise,
+// and nothing is read.
+ListingHold CachedListing(const std::string& hostDirectory, const struct stat& info);
 // Fills in listing.shortNames and inByteOrder, once for a listing's names: O(N log N).
 void EnsureShortNames(DirectoryListing& listing);
 // The platform itself made `name` in `hostDirectory`: the cached listing learns it and takes
