@@ -2,6 +2,7 @@
 #include "platform/internal/host_paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,11 +10,42 @@
 #include <cstring>
 #include <ctime>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/code_page.h"
 #include "platform/dos_error.h"
 
 namespace {
+
+// A cached directory held open (O_PATH): after the platform's own create in it, its times
+// are asked of the descriptor, which costs the host half of a lookup of its path.
+class HeldFolder {
+public:
+    HeldFolder() = default;
+    explicit HeldFolder(int descriptor) : descriptor_(descriptor) {}
+    HeldFolder(HeldFolder&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    HeldFolder& operator=(HeldFolder&& other) noexcept {
+        if (this != &other) {
+            Close();
+            descriptor_ = std::exchange(other.descriptor_, -1);
+        }
+        return *this;
+    }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    ~HeldFolder() { Close(); }
+
+    int Get() const { return descriptor_; }
+
+private:
+    void Close() {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+            descriptor_ = -1;
+        }
+    }
+    int descriptor_ = -1;
+};
 
 // The listings of the directories used last, one hold on each. A caller's hold on the same
 // listing keeps it when the slot's hold is replaced or dropped.
@@ -22,6 +54,7 @@ struct DirectoryCache {
         std::string path;      // the host directory as callers spell it
         ListingHold listing;   // never none
         uint64_t lastUse = 0;  // the clock at the slot's last lookup
+        HeldFolder folder;     // the directory that was read, when it could be held; else -1
     };
     std::vector<Slot> slots;  // at most cacheSlots, in no order
     uint64_t clock = 0;       // counts lookups
@@ -526,6 +559,14 @@ ListingHold ListDirectory(const std::string& hostDirectory, const struct stat& i
         slot->lastUse = cache.clock;
     }
     slot->listing = listing;
+    slot->folder =
+        HeldFolder(open(DirectoryOrDot(hostDirectory), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat held {};
+    if (slot->folder.Get() >= 0 &&
+        (fstat(slot->folder.Get(), &held) != 0 || held.st_dev != listing->device ||
+         held.st_ino != listing->inode)) {
+        slot->folder = HeldFolder();  // another directory came under the path meanwhile
+    }
     return listing;
 }
 
@@ -635,9 +676,9 @@ void EnsureShortNames(DirectoryListing& listing) {
 
 namespace {
 
-// The cached listing of hostDirectory to change in place (a copy when a caller holds it), or
-// nullptr when the cache has none.
-DirectoryListing* ListingToChange(const std::string& hostDirectory) {
+// The cache's slot of hostDirectory with a listing to change in place (a copy when a caller
+// holds it), or nullptr when the cache has none.
+DirectoryCache::Slot* SlotToChange(const std::string& hostDirectory) {
     for (DirectoryCache::Slot& slot : directoryCache.slots) {
         if (slot.path != hostDirectory) {
             continue;
@@ -648,19 +689,22 @@ DirectoryListing* ListingToChange(const std::string& hostDirectory) {
         if (slot.listing->holders > 1) {
             slot.listing = ListingHold(std::make_unique<DirectoryListing>(*slot.listing));
         }
-        return slot.listing.Get();
+        return &slot;
     }
     return nullptr;
 }
 
 // The listing learns `added` (unless empty) and takes the directory's times as they are now.
-void LearnChange(DirectoryListing& listing, const std::string& hostDirectory,
-                 std::string_view added) {
+// Those of the directory held open are those of the one that was read; should the path name
+// another by now, the next lookup sees it by its device and inode.
+void LearnChange(DirectoryCache::Slot& slot, std::string_view added) {
+    DirectoryListing& listing = *slot.listing;
     if (!added.empty()) {
         AddListedName(listing, added);
     }
     struct stat info {};
-    if (stat(DirectoryOrDot(hostDirectory), &info) == 0) {
+    if (slot.folder.Get() >= 0 ? fstat(slot.folder.Get(), &info) == 0
+                               : stat(DirectoryOrDot(slot.path), &info) == 0) {
         listing.modified = info.st_mtim;
         listing.changed = info.st_ctim;
     }
@@ -669,8 +713,8 @@ void LearnChange(DirectoryListing& listing, const std::string& hostDirectory,
 }  // namespace
 
 void NoteCreatedEntry(const std::string& hostDirectory, const std::string& name) {
-    if (DirectoryListing* listing = ListingToChange(hostDirectory)) {
-        LearnChange(*listing, hostDirectory, name);
+    if (DirectoryCache::Slot* slot = SlotToChange(hostDirectory)) {
+        LearnChange(*slot, name);
     }
 }
 
@@ -685,8 +729,8 @@ void NoteOwnChange(const std::string& hostDirectory, const struct stat& before,
             return;  // read at other times: read again when next asked for
         }
     }
-    if (DirectoryListing* listing = ListingToChange(hostDirectory)) {
-        LearnChange(*listing, hostDirectory, added);
+    if (DirectoryCache::Slot* slot = SlotToChange(hostDirectory)) {
+        LearnChange(*slot, added);
     }
 }
 
