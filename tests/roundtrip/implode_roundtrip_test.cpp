@@ -119,6 +119,8 @@ Made MakeArchive(const TempDir& dir, const Content& content, const Mode& mode,
                  bool implode = true) {
     ScopedChdir chdir(dir.Path());
     dir.Write(content.name, content.bytes);
+    // One time for every archive made of it: two made a second apart must still compare equal.
+    dir.SetModified(content.name, 674487910);
     ResetDosMachine();
     ResetCreatorState();
     if (mode.forced) {
