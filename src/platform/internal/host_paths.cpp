@@ -393,8 +393,6 @@ std::string LookupComponentIn(const std::string& hostDirectory, std::string_view
     }
     // The host spells the component's characters in UTF-8.
     std::string spelled = CodePageToUtf8(component);
-    struct stat info {};
-    std::string exact = JoinHostPath(hostDirectory, spelled);
     std::string upper = UpperDosText(component);
     // A listing known true answers at once for a name that has no form in it, the common case
     // of a file about to be made; any other lookup asks for the name as spelled first, so that
@@ -411,7 +409,9 @@ std::string LookupComponentIn(const std::string& hostDirectory, std::string_view
             return spelled;
         }
     }
-    if ((!form || *form != spelled) && lstat(exact.c_str(), &info) == 0) {
+    struct stat info {};
+    if ((!form || *form != spelled) &&
+        lstat(JoinHostPath(hostDirectory, spelled).c_str(), &info) == 0) {
         return spelled;
     }
     if (listing == nullptr) {
